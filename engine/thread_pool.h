@@ -1,0 +1,69 @@
+// The engine's pool of 52 thread slots: slot 0 the scheduler, slot 1 the logger, slots 2 to 51
+// executors. Work is handed to a slot by claiming it (busy 0 -> 1), filling its job, then
+// signalling its event.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "engine/dte_types.h"
+#include "platform/event.h"
+
+inline constexpr std::uint16_t kDteSlotCount = 52;
+inline constexpr std::uint16_t kDteSchedulerSlot = 0;
+inline constexpr std::uint16_t kDteLoggerSlot = 1;
+inline constexpr std::uint16_t kDteFirstExecutorSlot = 2;
+inline constexpr std::uint16_t kDteMinimumSlots = 4;
+
+// What an executor's work pointer is.
+inline constexpr std::uint32_t kDteJobCommandCell = 0xabcdef01;
+inline constexpr std::uint32_t kDteJobBrowseScan = 0x12345678;
+
+struct DteThreadSlot {
+    std::optional<std::thread> thread;
+    std::unique_ptr<platform::Event> event;
+    std::atomic<std::uint32_t> jobTag{0};
+    std::atomic<std::uint16_t> busy{1};
+    std::atomic<std::uint16_t> alive{1};
+    std::atomic<void*> work{nullptr};
+};
+
+DteStatus DteStartThreads();
+void DteStopThreads();
+// Number of slots whose thread was started.
+std::uint16_t DteSlotCountStarted();
+DteThreadSlot& DteSlot(std::uint16_t slot);
+
+// Sets busy to 0, waits on the slot's event, sets busy to 1; returns the wait's result.
+platform::WaitResult DteWaitSlot(std::uint16_t slot, std::uint32_t timeoutMs);
+// Sets busy to 1 and the slot's event; non-zero on success.
+int DteSignalSlot(std::uint16_t slot);
+// Finds an idle executor from `start` on, claiming it (busy 0 -> 1 in one atomic step); waits
+// in poll steps until one is idle. Never returns the scheduler's or the logger's slot.
+std::uint16_t DteClaimIdleExecutor(std::uint16_t start);
+// Claims an idle executor and hands it a job.
+std::uint16_t DteHandJobToExecutor(std::uint16_t start, std::uint32_t jobTag, void* work);
+void DteWakeLoggerAndScheduler();
+
+// The command-cell mutex (recursive, like the original's mutex).
+void DteLockCells();
+void DteUnlockCells();
+// 1 enters the engine's critical section, 0 leaves it; other values do nothing.
+void DteCriticalSection(std::uint16_t enter);
+
+void* DteTrackedAlloc(std::uint32_t size);
+DteStatus DteTrackedFree(void* block);
+std::uint32_t DteTrackedCount();
+
+// The bodies the slots run; the scheduler, the logger and the executor's jobs live in their
+// own modules.
+void DteSchedulerThread(std::uint16_t slot);
+void dteTATP(std::uint16_t slot);
+void DteExecutorThread(std::uint16_t slot);
+// Runs the command cell handed to an executor; returns at once for null.
+void DteExecuteCommand(void* cell);
+// Runs the browse scan of a connection handed to an executor.
+void DteRunBrowseScan(void* connection);
