@@ -1,0 +1,64 @@
+// A simulated machine for one test, with the diagnostics' waits shortened.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "diag/adapter.h"
+#include "diag/timing.h"
+#include "drivers/sim_host.h"
+
+namespace diag::test {
+
+inline DiagTiming shortTiming()
+{
+    DiagTiming t;
+    t.stopSettleMs = 0;
+    t.resetMs = 0;
+    t.transceiverResetMs = 0;
+    t.linkSetupMs = 0;
+    t.startSettleMs = 0;
+    t.setupFrameMs = 0;
+    t.linkWaitMs = 50;
+    t.linkPollMs = 1;
+    t.loopbackSettleMs = 0;
+    t.loopbackModeMs = 0;
+    t.loopbackTxTimeoutMs = 20;
+    t.loopbackRxTimeoutMs = 20;
+    t.filterWaitMs = 0;
+    t.displayRefreshMs = 5;
+    return t;
+}
+
+// Builds the machine from settings text and installs it for the device names.
+inline std::shared_ptr<drivers::SimHost> installHost(const std::string& settingsText,
+                                                     std::shared_ptr<drivers::Wire> wire = nullptr)
+{
+    drivers::SimSettings settings;
+    std::string error;
+    EXPECT_TRUE(drivers::applySimSettings(settingsText, settings, error)) << error;
+    auto host = drivers::SimHost::create(settings, std::move(wire));
+    drivers::installSimHost(host);
+    return host;
+}
+
+class SimFixture : public ::testing::Test {
+protected:
+    void TearDown() override { drivers::installSimHost(nullptr); }
+
+    // Opens, detects and allocates as the program's start-up does.
+    std::shared_ptr<drivers::SimHost> start(CAdapter& adapter, const std::string& settingsText)
+    {
+        auto host = installHost(settingsText);
+        EXPECT_TRUE(adapter.OpenAdapter());
+        EXPECT_GT(adapter.DetectAdapter(), 0);
+        EXPECT_TRUE(adapter.AllocRings());
+        return host;
+    }
+
+    TimingOverride timing_{shortTiming()};
+};
+
+}  // namespace diag::test

@@ -1,0 +1,131 @@
+// The simulated OV5120 controller: CSRs at its I/O base + 8 * n, the serial EEPROM behind
+// CSR9, the link model behind CSR12 and CSR20, the transmit and receive processes walking
+// descriptor lists in DMA memory, the 16-entry perfect address filter loaded by setup frames,
+// internal loopback, and the FIFO test ports CSR16 to CSR19.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "drivers/dma.h"
+#include "drivers/sim_host.h"
+#include "drivers/sim_settings.h"
+#include "drivers/wire.h"
+#include "serial_eeprom.h"
+
+namespace drivers {
+
+inline constexpr unsigned kCsrCount = 21;
+inline constexpr std::uint32_t kCsrSpan = 8 * kCsrCount;
+
+// Descriptor bits the chip and its drivers share.
+namespace des {
+inline constexpr std::uint32_t kOwn = 0x80000000u;
+inline constexpr std::uint32_t kErrorSummary = 0x00008000u;
+inline constexpr std::uint32_t kTxInterrupt = 0x80000000u;    // DES1: IC
+inline constexpr std::uint32_t kTxLastSegment = 0x40000000u;  // LS
+inline constexpr std::uint32_t kTxFirstSegment = 0x20000000u; // FS
+inline constexpr std::uint32_t kTxSetup = 0x08000000u;        // SET
+inline constexpr std::uint32_t kTxNoCrc = 0x04000000u;        // AC
+inline constexpr std::uint32_t kEndOfRing = 0x02000000u;      // TER / RER
+inline constexpr std::uint32_t kChained = 0x01000000u;        // TCH / RCH
+}  // namespace des
+
+struct ChipConfig {
+    std::uint16_t ioBase = 0;
+    std::uint8_t revision = 0;
+    MacAddress mac{};
+};
+
+class AdapterChip final : public FrameSink {
+public:
+    AdapterChip(const ChipConfig& config, const SimSettings& settings, DmaAccess& memory,
+                Wire* wire);
+    ~AdapterChip() override;
+    AdapterChip(const AdapterChip&) = delete;
+    AdapterChip& operator=(const AdapterChip&) = delete;
+
+    std::uint16_t ioBase() const { return config_.ioBase; }
+    std::uint8_t revision() const { return config_.revision; }
+    // The address the EEPROM holds in words 10 to 12.
+    MacAddress stationAddress() const;
+
+    std::uint32_t readCsr(unsigned n);
+    void writeCsr(unsigned n, std::uint32_t value);
+
+    // A frame with its CRC arrives from the wire.
+    void deliverFrame(std::span<const std::uint8_t> frame) override;
+
+    // The NDIS driver's side: loads its own filter, as its setup frame would.
+    void loadPerfectFilter(const std::array<MacAddress, 16>& addresses);
+    bool linkUp();
+    std::uint32_t linkSpeedMbps();
+
+    // Test views.
+    void traceCsrWrites(bool on);
+    std::vector<CsrWrite> csrWrites() const;
+    std::vector<MacAddress> perfectFilter() const;
+    std::uint64_t framesSentToWire() const;
+    std::uint64_t framesReceived() const;
+    std::uint64_t framesTransmitted() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    std::uint32_t readLocked(unsigned n);
+    void writeLocked(unsigned n, std::uint32_t value);
+    void resetLocked();
+    void restartNegotiationLocked();
+    bool linkUpLocked() const;
+    bool autonegotiationLocked() const;
+    unsigned activeSpeedLocked() const;  // 10 or 100
+    std::uint32_t csr12Locked() const;
+    std::uint32_t csr20Locked() const;
+    std::uint32_t statusLocked() const;
+    void raiseStatus(std::uint32_t bits);
+    void busError(bool transmit);
+    void transmitPollLocked();
+    bool loadSetupFrameLocked(std::uint32_t buffer, std::uint32_t size);
+    void frameDoneLocked(std::vector<std::uint8_t> frame, std::uint32_t des1);
+    void receiveLocked(std::span<const std::uint8_t> frame);
+    bool acceptsLocked(std::span<const std::uint8_t> destination) const;
+    std::uint32_t nextDescriptor(std::uint32_t current, std::uint32_t des1, std::uint32_t des3,
+                                 std::uint32_t base) const;
+    void flushOutbox();
+
+    const ChipConfig config_;
+    const SimSettings settings_;
+    DmaAccess& memory_;
+    Wire* const wire_;
+
+    mutable std::mutex mutex_;
+    std::array<std::uint32_t, kCsrCount> csr_{};
+    std::array<std::uint32_t, kCsrCount> stuck_{};
+    SerialEeprom eeprom_;
+    std::uint32_t txCurrent_ = 0;
+    std::uint32_t rxCurrent_ = 0;
+    bool txRunning_ = false;
+    bool rxRunning_ = false;
+    bool txHung_ = false;
+    std::uint32_t missedFrames_ = 0;
+    std::vector<std::uint8_t> partialFrame_;
+    std::array<MacAddress, 16> filter_{};
+    bool filterLoaded_ = false;
+    std::vector<std::uint32_t> txFifo_;
+    std::vector<std::uint32_t> rxFifo_;
+    std::size_t txFifoRead_ = 0;
+    std::size_t rxFifoRead_ = 0;
+    Clock::time_point negotiationStart_;
+    std::uint64_t loopbackFrames_ = 0;
+    std::uint64_t framesToWire_ = 0;
+    std::uint64_t framesReceived_ = 0;
+    std::uint64_t framesTransmitted_ = 0;
+    bool trace_ = false;
+    std::vector<CsrWrite> csrWrites_;
+    std::vector<std::vector<std::uint8_t>> outbox_;  // frames leave after the lock is released
+};
+
+}  // namespace drivers

@@ -1,0 +1,175 @@
+// The simulated chip's transmit and receive processes: descriptor walks, setup frames, the
+// perfect filter, internal loopback and the frames handed to the wire.
+#include "adapter_chip.h"
+#include "chip_bits.h"
+#include "crc32.h"
+
+#include <algorithm>
+
+namespace drivers {
+
+using namespace chipbits;
+
+std::uint32_t AdapterChip::nextDescriptor(std::uint32_t current, std::uint32_t des1,
+                                          std::uint32_t des3, std::uint32_t base) const
+{
+    if ((des1 & des::kEndOfRing) != 0) return base;
+    if ((des1 & des::kChained) != 0) return des3;
+    const std::uint32_t skip = (csr_[0] >> 2 & 0x1F) * 4;
+    return current + 16 + skip;
+}
+
+void AdapterChip::transmitPollLocked()
+{
+    for (int walked = 0; walked < kDescriptorWalkCap && txRunning_ && !txHung_; ++walked) {
+        std::uint32_t des0 = 0;
+        std::uint32_t des1 = 0;
+        std::uint32_t des2 = 0;
+        std::uint32_t des3 = 0;
+        if (!memory_.load32(txCurrent_, des0)) return busError(true);
+        if ((des0 & des::kOwn) == 0) return raiseStatus(kStTxUnavailable);
+        if (!memory_.load32(txCurrent_ + 4, des1) || !memory_.load32(txCurrent_ + 8, des2) ||
+            !memory_.load32(txCurrent_ + 12, des3)) {
+            return busError(true);
+        }
+        const std::uint32_t size1 = des1 & 0x7FF;
+        const std::uint32_t size2 = des1 >> 11 & 0x7FF;
+        const std::uint32_t descriptor = txCurrent_;
+        if ((des1 & des::kTxSetup) != 0) {
+            if (!loadSetupFrameLocked(des2, size1)) return busError(true);
+            memory_.store32(descriptor, 0);
+            txCurrent_ = nextDescriptor(descriptor, des1, des3, csr_[4]);
+            continue;
+        }
+        if (settings_.txHang) {  // the descriptor is taken and never given back
+            txHung_ = true;
+            return;
+        }
+        if ((des1 & des::kTxFirstSegment) != 0) partialFrame_.clear();
+        const std::size_t had = partialFrame_.size();
+        partialFrame_.resize(had + size1);
+        if (!memory_.read(des2, std::span(partialFrame_).subspan(had, size1))) return busError(true);
+        if ((des1 & des::kChained) == 0 && size2 != 0) {
+            const std::size_t at = partialFrame_.size();
+            partialFrame_.resize(at + size2);
+            if (!memory_.read(des3, std::span(partialFrame_).subspan(at, size2))) {
+                return busError(true);
+            }
+        }
+        txCurrent_ = nextDescriptor(descriptor, des1, des3, csr_[4]);
+        if ((des1 & des::kTxLastSegment) == 0) {
+            memory_.store32(descriptor, 0);
+            continue;
+        }
+        // The status is written back before the frame leaves.
+        const bool loopback = (csr_[6] >> 10 & 3) != 0;
+        std::uint32_t status = settings_.txStatusBits & ~des::kOwn;
+        if (!loopback && !linkUpLocked()) status |= kTxNoCarrier | kTxLostCarrier;
+        if ((status & kTxErrorBits) != 0) status |= des::kErrorSummary;
+        memory_.store32(descriptor, status);
+        if ((des1 & des::kTxInterrupt) != 0) raiseStatus(kStTxDone);
+        ++framesTransmitted_;
+        std::vector<std::uint8_t> frame = std::move(partialFrame_);
+        partialFrame_.clear();
+        if ((status & (kTxNoCarrier | kTxUnderflow)) == 0) frameDoneLocked(std::move(frame), des1);
+    }
+}
+
+bool AdapterChip::loadSetupFrameLocked(std::uint32_t buffer, std::uint32_t size)
+{
+    if (size != 192) return true;  // a setup frame of another size leaves the filter as it is
+    std::array<std::uint8_t, 192> bytes{};
+    if (!memory_.read(buffer, bytes)) return false;
+    for (std::size_t i = 0; i < 16; ++i) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t at = (i * 3 + k) * 4;  // low 16 bits of each little-endian word
+            filter_[i][2 * k] = bytes[at];
+            filter_[i][2 * k + 1] = bytes[at + 1];
+        }
+    }
+    filterLoaded_ = true;
+    return true;
+}
+
+void AdapterChip::frameDoneLocked(std::vector<std::uint8_t> frame, std::uint32_t des1)
+{
+    if ((des1 & des::kTxNoCrc) == 0) {
+        const std::uint32_t crc = ethernetCrc(frame);
+        for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    }
+    if ((csr_[6] >> 10 & 3) != 0) {  // internal loopback: straight to the own receiver
+        ++loopbackFrames_;
+        if (settings_.loopbackDropFrom != 0 && loopbackFrames_ >= settings_.loopbackDropFrom) return;
+        receiveLocked(frame);
+        return;
+    }
+    ++framesToWire_;
+    outbox_.push_back(std::move(frame));
+}
+
+void AdapterChip::flushOutbox()
+{
+    std::vector<std::vector<std::uint8_t>> frames;
+    {
+        std::lock_guard lock(mutex_);
+        frames.swap(outbox_);
+    }
+    if (wire_ == nullptr) return;
+    for (const auto& frame : frames) wire_->send(*this, frame);
+}
+
+bool AdapterChip::acceptsLocked(std::span<const std::uint8_t> destination) const
+{
+    if (settings_.promiscuousFilter || (csr_[6] & kOpPromiscuous) != 0) return true;
+    if ((destination[0] & 1) != 0 && (csr_[6] & kOpAllMulticast) != 0) return true;
+    if (!filterLoaded_) return false;
+    for (const MacAddress& a : filter_) {
+        if (std::equal(a.begin(), a.end(), destination.begin())) return true;
+    }
+    return false;
+}
+
+void AdapterChip::receiveLocked(std::span<const std::uint8_t> frame)
+{
+    if (!rxRunning_ || frame.size() < 6 + 4) return;
+    if (!acceptsLocked(frame.first(6))) return;
+    std::uint32_t des0 = 0;
+    std::uint32_t des1 = 0;
+    std::uint32_t des2 = 0;
+    std::uint32_t des3 = 0;
+    if (!memory_.load32(rxCurrent_, des0)) return busError(false);
+    if ((des0 & des::kOwn) == 0) {
+        ++missedFrames_;
+        return raiseStatus(kStRxUnavailable);
+    }
+    if (!memory_.load32(rxCurrent_ + 4, des1) || !memory_.load32(rxCurrent_ + 8, des2) ||
+        !memory_.load32(rxCurrent_ + 12, des3)) {
+        return busError(false);
+    }
+    const std::uint32_t room = des1 & 0x7FF;
+    std::uint32_t status = kRxFirstSegment | kRxLastSegment;
+    if ((frame[0] & 1) != 0) status |= kRxMulticast;
+    std::size_t length = frame.size();
+    if (length > room) {
+        status |= kRxOverflow;
+        length = room;
+    }
+    if (!memory_.write(des2, frame.first(length))) return busError(false);
+    if (length == frame.size()) {
+        const auto body = frame.first(frame.size() - 4);
+        const std::uint32_t crc = ethernetCrc(body);
+        const auto fcs = frame.last(4);
+        const std::uint32_t got = static_cast<std::uint32_t>(fcs[0]) | fcs[1] << 8 |
+                                  fcs[2] << 16 | static_cast<std::uint32_t>(fcs[3]) << 24;
+        if (crc != got) status |= kRxCrcError;
+    }
+    status |= settings_.rxStatusBits & 0xFFFF;
+    if ((status & kRxErrorBits) != 0) status |= des::kErrorSummary;
+    const std::uint32_t descriptor = rxCurrent_;
+    rxCurrent_ = nextDescriptor(descriptor, des1, des3, csr_[3]);
+    ++framesReceived_;
+    memory_.store32(descriptor, static_cast<std::uint32_t>(frame.size() & 0x3FFF) << 16 | status);
+    raiseStatus(kStRxDone);
+}
+
+}  // namespace drivers
