@@ -1,0 +1,109 @@
+// The whole compile (MIF to BIF) of a generated 10 MB MIF and the read-back of its BIF, beside
+// `wc -w` on the same file in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "bif_bench_mif.h"
+#include "mif/bif.h"
+#include "mif/mif.h"
+
+namespace {
+
+struct BenchFiles {
+    std::filesystem::path dir;
+    std::string mif, bif;
+    std::size_t size = 0;
+
+    BenchFiles() {
+        dir = std::filesystem::temp_directory_path() / ("mif-back-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        mif = (dir / "bench.mif").string();
+        bif = (dir / "bench.bif").string();
+        std::string text = MifBenchGenerateMif(10u << 20);
+        size = text.size();
+        std::ofstream(mif, std::ios::binary) << text;
+        // The token file of a 10 MB text needs more than 65536 pages of 512 bytes.
+        MifSetPageSize(16384);
+        MifAllocPageCache();
+    }
+    ~BenchFiles() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+BenchFiles& files() {
+    static BenchFiles f;
+    return f;
+}
+
+void WcWords(benchmark::State& state) {
+    std::string command = "wc -w '" + files().mif + "' > /dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("wc -w failed");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().size));
+}
+
+void CompileMifToBif(benchmark::State& state) {
+    for (auto _ : state)
+        if (MifCompileFile(files().mif.c_str(), nullptr) != 0) state.SkipWithError("compile failed");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().size));
+}
+
+// Walks every record and value of the BIF.
+std::uint64_t walk(const BifImage& image) {
+    std::uint64_t seen = 0;
+    BifRoot root;
+    if (BifReadRoot(image, root) != BifStatus::Ok) return 0;
+    for (std::uint32_t g = 0; g < root.groupCount; ++g) {
+        BifGroup group;
+        if (BifReadGroup(image, BifElementOffset(root.groupTable, g, kBifGroupSize), group) != BifStatus::Ok) return 0;
+        std::string text;
+        BifReadString(image, group.name, text);
+        for (std::uint32_t a = 0; a < group.attributeCount; ++a) {
+            BifAttribute attribute;
+            BifReadAttribute(image, BifElementOffset(group.attributeTable, a, kBifAttributeSize), attribute);
+            BifReadString(image, attribute.name, text);
+            BifValue value;
+            BifReadValue(image, attribute.value, attribute.dataType, attribute.instrumented != 0, value);
+            seen += 1;
+        }
+        std::vector<std::vector<BifTableCell>> rows;
+        BifReadTableRows(image, group, rows);
+        for (const auto& row : rows)
+            for (const BifTableCell& cell : row) {
+                BifValue value;
+                BifReadValue(image, cell.value, kMifTypeInteger, cell.instrumented != 0, value);
+                seen += 1;
+            }
+    }
+    return seen;
+}
+
+void ReadBifBack(benchmark::State& state) {
+    if (MifCompileFile(files().mif.c_str(), nullptr) != 0) {
+        state.SkipWithError("compile failed");
+        return;
+    }
+    std::uint64_t bifSize = std::filesystem::file_size(files().bif);
+    for (auto _ : state) {
+        BifImageHandle image = BifOpenImage(files().bif);
+        if (!image) state.SkipWithError("open failed");
+        else benchmark::DoNotOptimize(walk(*image));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bifSize));
+    state.counters["bif_MB"] = static_cast<double>(bifSize) / 1e6;
+}
+
+}  // namespace
+
+BENCHMARK(WcWords)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CompileMifToBif)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadBifBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,18 @@
+// The BIF writer: lays the component model out as a BIF and stores it in one piece.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model.h"
+
+// The BIF of the model as bytes. Texts given by position are read through texts.
+std::vector<std::uint8_t> MifBuildBif(const MifModel& model, const MifTextSource& texts);
+
+// Writes the BIF of the current model to path: 0 written, 1 failed. The file is written beside
+// path and renamed over it once complete, so an older file stays whole when writing fails.
+int MifWriteBif(const std::string& path, const MifTextSource& texts);
+
+// Stores bytes as the file path the same way: 0 written, 1 failed.
+int MifStoreFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);

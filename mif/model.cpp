@@ -1,0 +1,173 @@
+// The component model's lists and the indexes that keep its queries fast.
+#include "model.h"
+
+#include <algorithm>
+
+std::uint32_t MifPath::environmentCount() const {
+    return static_cast<std::uint32_t>(std::count_if(
+        environments.begin(), environments.end(), [](const auto& e) { return e.id != 0; }));
+}
+
+bool MifGroup::hasKey(std::uint32_t attributeId) const {
+    return std::binary_search(keys.begin(), keys.end(), attributeId);
+}
+
+MifPath* MifModel::findPath(const std::string& name) const {
+    auto it = pathsByName_.find(name);
+    return it == pathsByName_.end() ? nullptr : it->second;
+}
+
+MifPath& MifModel::appendPath(std::string name) {
+    auto path = std::make_unique<MifPath>();
+    path->name = std::move(name);
+    MifPath& result = *path;
+    pathsByName_.emplace(result.name, &result);
+    paths_.push_back(std::move(path));
+    return result;
+}
+
+void MifModel::dropPath(const MifPath* path) {
+    auto it = std::find_if(paths_.begin(), paths_.end(),
+                           [path](const auto& p) { return p.get() == path; });
+    if (it == paths_.end()) return;
+    pathsByName_.erase((*it)->name);
+    paths_.erase(it);
+}
+
+MifGroup& MifModel::appendGroup(std::string name, std::string className, std::uint32_t id) {
+    auto group = std::make_unique<MifGroup>();
+    group->name = std::move(name);
+    group->className = std::move(className);
+    group->id = id;
+    MifGroup& result = *group;
+    groups_.push_back(std::move(group));
+    if (id != 0) byId_[id] = &result;
+    byClass_[result.className].push_back(&result);
+    return result;
+}
+
+MifGroup& MifModel::copyTemplateGroup(std::uint32_t id, const MifGroup& templ) {
+    MifGroup& copy = appendGroup(templ.name, templ.className, id);
+    copy.description = templ.description;
+    copy.pragma = templ.pragma;
+    copy.keys = templ.keys;
+    return copy;
+}
+
+void MifModel::dropGroup(const MifGroup* group) {
+    auto it = std::find_if(groups_.begin(), groups_.end(),
+                           [group](const auto& g) { return g.get() == group; });
+    if (it == groups_.end()) return;
+    MifGroup& g = **it;
+    if (g.id != 0) {
+        auto byId = byId_.find(g.id);
+        if (byId != byId_.end() && byId->second == &g) byId_.erase(byId);
+    }
+    auto& sameClass = byClass_[g.className];
+    std::erase(sameClass, &g);
+    if (sameClass.empty()) byClass_.erase(g.className);
+    // No group may keep pointing at the one that goes.
+    for (auto& other : groups_)
+        if (other->templ == &g) other->templ = nullptr;
+    groups_.erase(it);
+}
+
+void MifModel::setGroupId(MifGroup& group, std::uint32_t id) {
+    if (group.id != 0) {
+        auto it = byId_.find(group.id);
+        if (it != byId_.end() && it->second == &group) byId_.erase(it);
+    }
+    group.id = id;
+    if (id != 0) byId_[id] = &group;
+}
+
+MifGroup* MifModel::findGroup(std::uint32_t id) const {
+    if (id == 0) return nullptr;
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+MifGroup* MifModel::findGroupByClass(const std::string& className) const {
+    auto it = byClass_.find(className);
+    return it == byClass_.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+std::size_t MifModel::countGroupsWithClass(const std::string& className) const {
+    auto it = byClass_.find(className);
+    return it == byClass_.end() ? 0 : it->second.size();
+}
+
+MifAttribute& MifModel::appendAttribute(MifGroup& group, std::uint32_t id, std::string name) {
+    auto attribute = std::make_unique<MifAttribute>();
+    attribute->owner = &group;
+    attribute->id = id;
+    attribute->name = std::move(name);
+    MifAttribute& result = *attribute;
+    group.attributes[id] = std::move(attribute);
+    return result;
+}
+
+void MifModel::dropAttribute(MifAttribute* attribute) {
+    if (attribute == nullptr || attribute->owner == nullptr) return;
+    auto& attributes = attribute->owner->attributes;
+    auto it = attributes.find(attribute->id);
+    if (it != attributes.end() && it->second.get() == attribute) attributes.erase(it);
+}
+
+MifEnum* MifModel::findEnum(const std::string& name) const {
+    auto it = enumsByName_.find(name);
+    return it == enumsByName_.end() ? nullptr : it->second;
+}
+
+MifEnum& MifModel::appendEnum(std::optional<std::string> name) {
+    auto enumeration = std::make_unique<MifEnum>();
+    enumeration->name = std::move(name);
+    MifEnum& result = *enumeration;
+    if (result.name) enumsByName_.emplace(*result.name, &result);
+    enums_.push_back(std::move(enumeration));
+    return result;
+}
+
+void MifModel::dropEnum(const MifEnum* enumeration) {
+    auto it = std::find_if(enums_.begin(), enums_.end(),
+                           [enumeration](const auto& e) { return e.get() == enumeration; });
+    if (it == enums_.end()) return;
+    if ((*it)->name) {
+        auto byName = enumsByName_.find(*(*it)->name);
+        if (byName != enumsByName_.end() && byName->second == enumeration)
+            enumsByName_.erase(byName);
+    }
+    enums_.erase(it);
+}
+
+MifTable& MifModel::appendTable(std::uint32_t id) {
+    auto table = std::make_unique<MifTable>();
+    table->id = id;
+    MifTable& result = *table;
+    tablesById_.emplace(id, &result);
+    tables_.push_back(std::move(table));
+    return result;
+}
+
+void MifModel::dropTable(const MifTable* table) {
+    auto it = std::find_if(tables_.begin(), tables_.end(),
+                           [table](const auto& t) { return t.get() == table; });
+    if (it == tables_.end()) return;
+    auto byId = tablesById_.find((*it)->id);
+    if (byId != tablesById_.end() && byId->second == table) tablesById_.erase(byId);
+    tables_.erase(it);
+}
+
+MifTable* MifModel::findTable(std::uint32_t id) const {
+    auto it = tablesById_.find(id);
+    return it == tablesById_.end() ? nullptr : it->second;
+}
+
+void MifModel::clear() { *this = MifModel(); }
+
+MifModel& MifCurrentModel() {
+    static MifModel model;
+    return model;
+}
+
+void MifResetModel() { MifCurrentModel().clear(); }

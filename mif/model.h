@@ -1,0 +1,184 @@
+// The in-memory component model that the block parsers build and the BIF writer reads.
+//
+// One model per compile run, held as module state (the compiler runs one compile at a time).
+// Descriptions, pragmas and enumeration value names are kept as text positions in the token
+// file; they are read back when the BIF is written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "mif/bif.h"
+
+// The 28-byte date value: 25 characters, two zero bytes, then 1 when the default was filled in.
+struct MifDateValue {
+    std::array<std::uint8_t, kBifDateSize> bytes{};
+    bool operator==(const MifDateValue&) const = default;
+};
+
+// A value in one of its four forms: u32, 64-bit, counted text (also an instrumented path name),
+// date.
+using MifValue = std::variant<std::uint32_t, std::uint64_t, std::string, MifDateValue>;
+
+struct MifGroup;
+
+struct MifEnumValue {
+    std::int32_t value = 0;
+    std::uint32_t name = 0;  // text position of the name literal
+    std::string text;        // the name itself, for lookups by name and for the BIF
+};
+
+struct MifEnum {
+    std::optional<std::string> name;  // none for an inline enumeration
+    MifGroup* owner = nullptr;        // inline: the group and attribute whose Type holds it
+    std::uint32_t attributeId = 0;
+    std::vector<MifEnumValue> values;
+};
+
+struct MifAttribute {
+    MifGroup* owner = nullptr;
+    std::uint32_t id = 0;
+    std::string name;
+    std::uint32_t description = 0;  // text positions, 0 when not given
+    std::uint32_t pragma = 0;
+    std::uint32_t access = 0;  // kMifAccess* flags, 0 while not given
+    std::int32_t storage = -1;  // 1 Common, 0 Specific, -1 not given
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;  // 0xFFFFFFFF: instrumented string without a size
+    MifEnum* enumeration = nullptr;
+    std::optional<MifValue> value;
+    std::uint32_t instrumented = 0;
+    // Inline enumerations read in this attribute's Type statements; they go with it.
+    std::vector<std::unique_ptr<MifEnum>> inlineEnums;
+
+    bool marked() const { return (access & (kMifAccessUnsupported | kMifAccessUnknown)) != 0; }
+};
+
+struct MifPathEnvironment {
+    std::uint32_t id = 0;    // 1..6 once given, 0 while not given
+    std::uint32_t kind = 0;  // 1 file name, 2 direct interface
+    std::optional<std::string> value;
+};
+
+struct MifPath {
+    std::string name;
+    std::array<MifPathEnvironment, kMifEnvironmentCount> environments{};
+    std::uint32_t environmentCount() const;
+};
+
+struct MifGroup {
+    std::string name;
+    std::string className;
+    std::uint32_t description = 0;
+    std::uint32_t pragma = 0;
+    std::vector<std::uint32_t> keys;  // ascending
+    std::uint32_t id = 0;             // 0: a template that no table has taken
+    MifGroup* templ = nullptr;        // a table's template (itself when taken over)
+    std::map<std::uint32_t, std::unique_ptr<MifAttribute>> attributes;  // by id
+
+    // The group whose attributes and keys this group shows: its template, else itself.
+    const MifGroup& columns() const { return templ != nullptr ? *templ : *this; }
+    bool hasKey(std::uint32_t attributeId) const;
+};
+
+struct MifTableCell {
+    std::uint32_t attributeId = 0;
+    std::uint32_t instrumented = 0;
+    MifValue value;
+};
+
+struct MifTable {
+    std::uint32_t id = 0;
+    std::vector<MifTableCell> cells;
+};
+
+struct MifComponent {
+    std::string name;
+    std::uint32_t description = 0;
+    std::uint32_t pragma = 0;
+};
+
+// Reads the text of a literal back from its text position; none when there is none.
+using MifTextSource = std::function<std::optional<std::string>(std::uint32_t position)>;
+
+class MifModel {
+public:
+    MifComponent component;
+
+    // Paths, in order of first appearance.
+    const std::vector<std::unique_ptr<MifPath>>& paths() const { return paths_; }
+    MifPath* findPath(const std::string& name) const;
+    MifPath& appendPath(std::string name);
+    void dropPath(const MifPath* path);
+
+    // Groups, in creation order.
+    const std::vector<std::unique_ptr<MifGroup>>& groups() const { return groups_; }
+    MifGroup& appendGroup(std::string name, std::string className, std::uint32_t id);
+    MifGroup& copyTemplateGroup(std::uint32_t id, const MifGroup& templ);
+    void dropGroup(const MifGroup* group);
+    void setGroupId(MifGroup& group, std::uint32_t id);
+    MifGroup* findGroup(std::uint32_t id) const;  // none for 0
+    MifGroup* findGroupByClass(const std::string& className) const;  // first in list order
+    std::size_t countGroupsWithClass(const std::string& className) const;
+    std::size_t countGroups() const { return byId_.size(); }  // ids other than 0
+    std::size_t countTemplates() const { return groups_.size() - byId_.size(); }
+    const std::map<std::uint32_t, MifGroup*>& groupsById() const { return byId_; }
+
+    // Attributes of a group.
+    MifAttribute& appendAttribute(MifGroup& group, std::uint32_t id, std::string name);
+    void dropAttribute(MifAttribute* attribute);
+
+    // Enumerations at component level, in text order.
+    MifEnum* findEnum(const std::string& name) const;
+    MifEnum& appendEnum(std::optional<std::string> name);
+    void dropEnum(const MifEnum* enumeration);
+    const std::vector<std::unique_ptr<MifEnum>>& enums() const { return enums_; }
+
+    // Tables, in text order.
+    const std::vector<std::unique_ptr<MifTable>>& tables() const { return tables_; }
+    MifTable& appendTable(std::uint32_t id);
+    void dropTable(const MifTable* table);
+    MifTable* findTable(std::uint32_t id) const;
+
+    void clear();
+
+private:
+    std::vector<std::unique_ptr<MifPath>> paths_;
+    std::unordered_map<std::string, MifPath*> pathsByName_;
+    std::vector<std::unique_ptr<MifGroup>> groups_;
+    std::map<std::uint32_t, MifGroup*> byId_;
+    std::unordered_map<std::string, std::vector<MifGroup*>> byClass_;  // creation order
+    std::vector<std::unique_ptr<MifEnum>> enums_;
+    std::unordered_map<std::string, MifEnum*> enumsByName_;
+    std::vector<std::unique_ptr<MifTable>> tables_;
+    std::unordered_map<std::uint32_t, MifTable*> tablesById_;
+};
+
+// The model of the current compile run.
+MifModel& MifCurrentModel();
+// Clears and frees every list of the model (at the start and the end of each run).
+void MifResetModel();
+
+// DMI dates.
+bool MifIsValidDate(const std::string& text);
+inline constexpr char kMifZeroDate[] = "00000000000000.000000+000";
+// Local time as the date clock gives it.
+struct MifLocalTime {
+    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
+    int standardOffsetMinutes = 0;  // east of UTC positive, without daylight saving
+};
+using MifDateClock = std::function<MifLocalTime()>;
+// Replaces the clock (none restores the system clock).
+void MifSetDateClock(MifDateClock clock);
+// The current date as 25 characters.
+std::string MifCurrentDate();
+// The 28-byte form of a 25-character date text.
+MifDateValue MifMakeDate(const std::string& text, bool defaulted);

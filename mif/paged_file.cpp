@@ -1,0 +1,736 @@
+#include "paged_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <vector>
+
+// Grows whenever the bytes of a cache slot may be replaced.
+uint64_t mif_paged_detail::gEpoch = 1;
+
+struct MifPagedFile {
+    std::FILE* stream = nullptr;
+    int tableIndex = -1;  // entry of the stream table
+};
+
+namespace {
+
+constexpr uint16_t kDirectionNone = 0;
+constexpr uint16_t kDirectionRead = 1;
+constexpr uint16_t kDirectionWrite = 2;
+
+struct Slot {
+    MifPagedFile* owner = nullptr;
+    uint16_t page = 0;
+    bool dirty = false;
+    uint8_t* bytes = nullptr;  // page size bytes and one spare byte
+};
+
+struct StreamEntry {
+    bool used = false;
+    uint16_t direction = kDirectionNone;
+    uint64_t position = 0;
+    std::FILE* stream = nullptr;
+};
+
+// The one in-memory copy of one file's header.
+struct CurrentHeader {
+    MifPagedFile* file = nullptr;
+    uint16_t signature = 0;
+    char title[kMifTitleSize] = {};
+    uint32_t pageSizeField = 0;
+    uint32_t created = 0;
+    uint16_t endPage = 0;
+    uint16_t endOffset = 0;
+    // The end position changed since the copy was last written into page 0. It is written there
+    // before page 0 leaves the cache, before the file's pages are written back, and before
+    // another file's header becomes the current one, so the file's bytes come out the same.
+    bool pending = false;
+};
+
+struct PagedState {
+    uint32_t pageSize = kMifDefaultPageSize;
+    uint16_t slotCount = kMifDefaultCacheSlots;
+    bool allocated = false;
+    std::vector<uint8_t> block;
+    std::vector<Slot> slots;
+    std::vector<uint16_t> lru;  // slot indices, most recently used first
+    Slot* front = nullptr;      // the slot at the head of the LRU order, once one is in use
+    uint16_t inUse = 0;
+    uint64_t writes = 0;
+    int readsBeforeFailure = -1;
+    StreamEntry table[kMifMaxStreams];
+    std::vector<std::unique_ptr<MifPagedFile>> files;
+    CurrentHeader header;
+};
+
+constinit PagedState gState;
+
+uint64_t& epoch() { return mif_paged_detail::gEpoch; }
+
+inline PagedState& state() { return gState; }
+
+// Little-endian fields of exact width, one at a time.
+void putU16(uint8_t* p, uint16_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 2);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+    }
+}
+void putU32(uint8_t* p, uint32_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            p[i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    }
+}
+uint16_t getU16(const uint8_t* p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t getU32(const uint8_t* p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool validPageSize(uint32_t size) { return size >= kMifMinPageSize && size <= 0xFFFFu; }
+
+// ---- stream table --------------------------------------------------------------------------
+
+int freeTableEntry()
+{
+    for (uint32_t i = 0; i < kMifMaxStreams; ++i) {
+        if (!state().table[i].used) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+StreamEntry* entryOf(MifPagedFile* file)
+{
+    if (file == nullptr || file->tableIndex < 0) {
+        return nullptr;
+    }
+    return &state().table[file->tableIndex];
+}
+
+void rereadPosition(StreamEntry& e)
+{
+    const off_t at = ftello(e.stream);
+    e.position = at < 0 ? 0 : static_cast<uint64_t>(at);
+}
+
+bool seekEntry(StreamEntry& e, uint64_t position)
+{
+    if (e.position == position) {
+        return true;
+    }
+    if (fseeko(e.stream, static_cast<off_t>(position), SEEK_SET) != 0) {
+        rereadPosition(e);
+        e.direction = kDirectionNone;
+        return false;
+    }
+    e.position = position;
+    e.direction = kDirectionNone;
+    return true;
+}
+
+// Between reads and writes of an update stream the stream is repositioned where it stands.
+bool turnDirection(StreamEntry& e, uint16_t direction)
+{
+    if (e.direction == direction) {
+        return true;
+    }
+    if (fseeko(e.stream, static_cast<off_t>(e.position), SEEK_SET) != 0) {
+        rereadPosition(e);
+        return false;
+    }
+    e.direction = direction;
+    return true;
+}
+
+// Reads up to size bytes at position; the count read, or -1 on a stream error.
+long readAt(MifPagedFile* file, uint64_t position, uint8_t* bytes, uint32_t size)
+{
+    StreamEntry* e = entryOf(file);
+    if (e == nullptr || !seekEntry(*e, position) || !turnDirection(*e, kDirectionRead)) {
+        return -1;
+    }
+    const std::size_t got = std::fread(bytes, 1, size, e->stream);
+    if (got == size) {
+        e->position += got;
+        return static_cast<long>(got);
+    }
+    const bool failed = std::ferror(e->stream) != 0;
+    std::clearerr(e->stream);
+    e->direction = kDirectionNone;
+    rereadPosition(*e);
+    return failed ? -1 : static_cast<long>(got);
+}
+
+bool writeAt(MifPagedFile* file, uint64_t position, const uint8_t* bytes, uint32_t size)
+{
+    StreamEntry* e = entryOf(file);
+    if (e == nullptr || !seekEntry(*e, position) || !turnDirection(*e, kDirectionWrite)) {
+        return false;
+    }
+    const std::size_t put = std::fwrite(bytes, 1, size, e->stream);
+    if (put == size) {
+        e->position += put;
+        return true;
+    }
+    std::clearerr(e->stream);
+    e->direction = kDirectionNone;
+    rereadPosition(*e);
+    return false;
+}
+
+// ---- cache ---------------------------------------------------------------------------------
+
+bool readPage(MifPagedFile* file, uint16_t page, uint8_t* bytes)
+{
+    int& countdown = state().readsBeforeFailure;
+    if (countdown == 0) {
+        countdown = -1;
+        return false;
+    }
+    if (countdown > 0) {
+        --countdown;
+    }
+    const uint32_t size = state().pageSize;
+    const long got = readAt(file, static_cast<uint64_t>(page) * size, bytes, size);
+    if (got < 0) {
+        return false;
+    }
+    // Past the end of the file a page reads as zero bytes.
+    std::memset(bytes + got, 0, size - static_cast<uint32_t>(got));
+    return true;
+}
+
+bool writePage(Slot& slot)
+{
+    const uint32_t size = state().pageSize;
+    if (!writeAt(slot.owner, static_cast<uint64_t>(slot.page) * size, slot.bytes, size)) {
+        return false;
+    }
+    ++state().writes;
+    return true;
+}
+
+void encodeHeader(uint8_t* p)
+{
+    CurrentHeader& h = state().header;
+    putU16(p, h.signature);
+    std::memcpy(p + 2, h.title, kMifTitleSize);
+    h.pageSizeField = state().pageSize;
+    putU32(p + 78, h.pageSizeField);
+    putU32(p + 82, h.created);
+    putU16(p + 86, h.endPage);
+    putU16(p + 88, h.endOffset);
+    h.pending = false;
+}
+
+void moveToFront(std::size_t lruIndex)
+{
+    uint16_t* lru = state().lru.data();
+    const uint16_t slot = lru[lruIndex];
+    for (std::size_t i = lruIndex; i > 0; --i) {
+        lru[i] = lru[i - 1];
+    }
+    lru[0] = slot;
+    state().front = &state().slots[slot];
+}
+
+Slot* findPage(MifPagedFile* file, uint16_t page)
+{
+    PagedState& s = state();
+    for (std::size_t i = 0; i < s.inUse; ++i) {
+        Slot& slot = s.slots[s.lru[i]];
+        if (slot.owner == file && slot.page == page) {
+            if (i != 0) {
+                moveToFront(i);
+            }
+            return &slot;
+        }
+    }
+    uint16_t chosen = 0;
+    ++epoch();
+    if (s.inUse < s.slotCount) {
+        chosen = s.inUse;
+        s.lru[s.inUse] = chosen;
+        ++s.inUse;
+        moveToFront(s.inUse - 1u);
+    } else {
+        chosen = s.lru[s.inUse - 1u];
+        Slot& victim = s.slots[chosen];
+        if (victim.owner != nullptr && victim.owner == s.header.file && victim.page == 0 && s.header.pending) {
+            encodeHeader(victim.bytes);
+            victim.dirty = true;
+        }
+        if (victim.dirty && victim.owner != nullptr && !writePage(victim)) {
+            return nullptr;
+        }
+        moveToFront(s.inUse - 1u);
+    }
+    Slot& slot = s.slots[chosen];
+    slot.owner = file;
+    slot.page = page;
+    slot.dirty = false;
+    if (!readPage(file, page, slot.bytes)) {
+        slot.owner = nullptr;
+        return nullptr;
+    }
+    return &slot;
+}
+
+bool flushHeader();
+
+// Writes back the file's dirty pages and detaches its slots; false when a write fails.
+bool writeBackFile(MifPagedFile* file)
+{
+    PagedState& s = state();
+    if (!s.allocated) {
+        return true;
+    }
+    if (s.header.file == file && s.header.pending && !flushHeader()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < s.inUse; ++i) {
+        Slot& slot = s.slots[s.lru[i]];
+        if (slot.owner != file) {
+            continue;
+        }
+        if (slot.dirty && !writePage(slot)) {
+            return false;
+        }
+        slot.dirty = false;
+        slot.owner = nullptr;
+    }
+    return true;
+}
+
+void detachFile(MifPagedFile* file)
+{
+    PagedState& s = state();
+    for (Slot& slot : s.slots) {
+        if (slot.owner == file) {
+            slot.owner = nullptr;
+            slot.dirty = false;
+        }
+    }
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+// Removes the file from the table and the file list and closes its stream; false when the close
+// fails.
+bool releaseFile(MifPagedFile* file)
+{
+    PagedState& s = state();
+    detachFile(file);
+    if (s.header.file == file) {
+        s.header = CurrentHeader{};
+    }
+    if (file->tableIndex >= 0) {
+        s.table[file->tableIndex] = StreamEntry{};
+    }
+    const bool closed = std::fclose(file->stream) == 0;
+    file->stream = nullptr;
+    auto it = std::find_if(s.files.begin(), s.files.end(),
+                           [file](const std::unique_ptr<MifPagedFile>& f) { return f.get() == file; });
+    if (it != s.files.end()) {
+        s.files.erase(it);
+    }
+    return closed;
+}
+
+MifPagedFile* enterFile(std::FILE* stream)
+{
+    PagedState& s = state();
+    const int index = freeTableEntry();
+    if (index < 0) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    try {
+        auto file = std::make_unique<MifPagedFile>();
+        file->stream = stream;
+        file->tableIndex = index;
+        s.table[index] = StreamEntry{true, kDirectionNone, 0, stream};
+        s.files.push_back(std::move(file));
+        return s.files.back().get();
+    } catch (const std::bad_alloc&) {
+        s.table[index] = StreamEntry{};
+        std::fclose(stream);
+        return nullptr;
+    }
+}
+
+bool isOpen(MifPagedFile* file)
+{
+    if (file == nullptr) {
+        return false;
+    }
+    for (const auto& f : state().files) {
+        if (f.get() == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void parseHeader(MifPagedFile* file, const uint8_t* p)
+{
+    CurrentHeader& h = state().header;
+    h.file = file;
+    h.signature = getU16(p);
+    std::memcpy(h.title, p + 2, kMifTitleSize);
+    h.title[kMifTitleSize - 1] = '\0';
+    h.pageSizeField = getU32(p + 78);
+    h.created = getU32(p + 82);
+    h.endPage = getU16(p + 86);
+    h.endOffset = getU16(p + 88);
+}
+
+bool loadHeader(MifPagedFile* file)
+{
+    if (file == nullptr) {
+        return false;
+    }
+    if (state().header.file == file) {
+        return true;
+    }
+    if (state().header.pending && !flushHeader()) {
+        return false;
+    }
+    const uint8_t* page0 = MifPagePointer(file, 0, kMifPageRead);
+    if (page0 == nullptr) {
+        return false;
+    }
+    parseHeader(file, page0);
+    return true;
+}
+
+// Writes the whole header copy into page 0 of the cached page.
+bool storeHeader()
+{
+    CurrentHeader& h = state().header;
+    uint8_t* p = MifPagePointer(h.file, 0, kMifPageDirty);
+    if (p == nullptr) {
+        return false;
+    }
+    encodeHeader(p);
+    return true;
+}
+
+bool flushHeader() { return storeHeader(); }
+
+}  // namespace
+
+uint32_t MifPageSize() { return state().pageSize; }
+uint16_t MifPageCacheSlots() { return state().slotCount; }
+bool MifPageCacheAllocated() { return state().allocated; }
+uint16_t MifPageCacheSlotsInUse() { return state().inUse; }
+uint64_t MifPageWriteCount() { return state().writes; }
+void MifFailPageReadAfter(int reads) { state().readsBeforeFailure = reads; }
+
+uint16_t MifPagedSetPageSize(uint16_t size)
+{
+    if (validPageSize(size) && !state().allocated) {
+        state().pageSize = size;
+    }
+    return static_cast<uint16_t>(state().pageSize);
+}
+
+uint16_t MifPagedSetCacheSlots(uint16_t count)
+{
+    if (count > 0 && !state().allocated) {
+        state().slotCount = count;
+    }
+    return state().slotCount;
+}
+
+int MifPagedAllocCache()
+{
+    PagedState& s = state();
+    if (s.allocated) {
+        return kMifPagedOk;
+    }
+    try {
+        const std::size_t stride = s.pageSize + 1u;
+        s.block.assign(static_cast<std::size_t>(s.slotCount) * stride, 0);
+        s.slots.assign(s.slotCount, Slot{});
+        s.lru.assign(s.slotCount, 0);
+        for (uint16_t i = 0; i < s.slotCount; ++i) {
+            s.slots[i].bytes = s.block.data() + static_cast<std::size_t>(i) * stride;
+            s.lru[i] = i;
+        }
+    } catch (const std::bad_alloc&) {
+        MifPagedFreeCache();
+        return kMifPagedOutOfMemory;
+    }
+    s.inUse = 0;
+    s.front = nullptr;
+    s.writes = 0;
+    s.allocated = true;
+    return kMifPagedOk;
+}
+
+void MifPagedFreeCache()
+{
+    PagedState& s = state();
+    std::vector<uint8_t>().swap(s.block);
+    std::vector<Slot>().swap(s.slots);
+    std::vector<uint16_t>().swap(s.lru);
+    s.inUse = 0;
+    s.front = nullptr;
+    s.allocated = false;
+    ++epoch();
+    // The header copy may refer to a page that is gone; it is loaded again on next use.
+    s.header = CurrentHeader{};
+}
+
+MifPagedFile* MifCreatePagedFile(const std::string& path, uint16_t signature, const std::string& title)
+{
+    if (freeTableEntry() < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = std::fopen(path.c_str(), "w+b");
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    MifPagedFile* file = enterFile(stream);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    if (!state().allocated && MifPagedAllocCache() != kMifPagedOk) {
+        releaseFile(file);
+        return nullptr;
+    }
+    if (signature == 0) {
+        return file;
+    }
+    CurrentHeader& h = state().header;
+    if (h.pending && !flushHeader()) {
+        releaseFile(file);
+        return nullptr;
+    }
+    h = CurrentHeader{};
+    h.file = file;
+    h.signature = signature;
+    std::memset(h.title, 0, sizeof h.title);
+    std::memcpy(h.title, title.data(), std::min<std::size_t>(title.size(), kMifTitleSize - 1));
+    h.created = static_cast<uint32_t>(std::time(nullptr));
+    h.endPage = 1;
+    h.endOffset = 0;
+    if (!storeHeader()) {
+        releaseFile(file);
+        return nullptr;
+    }
+    return file;
+}
+
+MifPagedFile* MifOpenPagedFile(const std::string& path, int mode, uint16_t signature)
+{
+    if (freeTableEntry() < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = std::fopen(path.c_str(), mode == kMifOpenReadOnly ? "rb" : "r+b");
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    MifPagedFile* file = enterFile(stream);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    uint8_t head[kMifHeaderSize] = {};
+    const long got = readAt(file, 0, head, kMifHeaderSize);
+    bool ok = got == static_cast<long>(kMifHeaderSize);
+    if (ok && signature != 0 && getU16(head) != signature) {
+        ok = false;
+    }
+    const uint32_t sizeField = getU32(head + 78);
+    if (ok && signature != 0 && sizeField != 0) {
+        if (state().allocated) {
+            ok = sizeField == state().pageSize;
+        } else if (validPageSize(sizeField)) {
+            state().pageSize = sizeField;
+        } else {
+            ok = false;  // a size the layer cannot address pages with
+        }
+    }
+    if (ok && !state().allocated) {
+        ok = MifPagedAllocCache() == kMifPagedOk;
+    }
+    // The header of another file that is still to be written into its page 0 goes there first.
+    if (ok && state().header.pending) {
+        ok = flushHeader();
+    }
+    if (!ok) {
+        releaseFile(file);
+        return nullptr;
+    }
+    parseHeader(file, head);
+    return file;
+}
+
+int MifClosePagedFile(MifPagedFile* file)
+{
+    if (!isOpen(file)) {
+        return kMifPagedNoFile;
+    }
+    const bool written = writeBackFile(file);
+    const bool closed = releaseFile(file);
+    return written && closed ? kMifPagedOk : kMifPagedIoFailure;
+}
+
+int MifTruncatePagedFile(MifPagedFile* file, uint32_t size)
+{
+    if (!isOpen(file)) {
+        return kMifPagedNoFile;
+    }
+    if (!writeBackFile(file)) {
+        return kMifPagedIoFailure;
+    }
+    StreamEntry* e = entryOf(file);
+    if (e == nullptr || std::fflush(file->stream) != 0 ||
+        ftruncate(fileno(file->stream), static_cast<off_t>(size)) != 0) {
+        return kMifPagedIoFailure;
+    }
+    e->direction = kDirectionNone;
+    rereadPosition(*e);
+    return kMifPagedOk;
+}
+
+int MifRemoveFile(const std::string& path)
+{
+    return std::remove(path.c_str()) == 0 ? kMifPagedOk : kMifPagedIoFailure;
+}
+
+uint8_t* MifPagePointer(MifPagedFile* file, MifPagePosition position, int flags)
+{
+    PagedState& s = state();
+    if (file == nullptr || !s.allocated || MifPositionOffset(position) >= s.pageSize) {
+        return nullptr;
+    }
+    const uint16_t page = MifPositionPage(position);
+    // Fast path: the page most recently used.
+    Slot* slot = s.front;
+    if (slot == nullptr || slot->owner != file || slot->page != page) {
+        slot = findPage(file, page);
+        if (slot == nullptr) {
+            return nullptr;
+        }
+    }
+    if ((flags & kMifPageDirty) != 0) {
+        slot->dirty = true;
+    }
+    return slot->bytes + MifPositionOffset(position);
+}
+
+MifPagePosition MifGetEndPosition(MifPagedFile* file)
+{
+    if (!loadHeader(file)) {
+        return 0;
+    }
+    return MifMakePosition(state().header.endPage, state().header.endOffset);
+}
+
+int MifSetEndPosition(MifPagedFile* file, MifPagePosition position)
+{
+    if (!loadHeader(file)) {
+        return kMifPagedIoFailure;
+    }
+    CurrentHeader& h = state().header;
+    h.endPage = MifPositionPage(position);
+    h.endOffset = MifPositionOffset(position);
+    h.pending = true;
+    return kMifPagedOk;
+}
+
+uint16_t MifGetSignature(MifPagedFile* file) { return loadHeader(file) ? state().header.signature : 0; }
+std::string MifGetTitle(MifPagedFile* file) { return loadHeader(file) ? std::string(state().header.title) : std::string(); }
+uint32_t MifGetHeaderPageSize(MifPagedFile* file) { return loadHeader(file) ? state().header.pageSizeField : 0; }
+uint32_t MifGetCreationTime(MifPagedFile* file) { return loadHeader(file) ? state().header.created : 0; }
+
+MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n)
+{
+    const uint32_t size = state().pageSize;
+    if (n > size || (state().header.file != file && !loadHeader(file))) {
+        return 0;
+    }
+    CurrentHeader& h = state().header;
+    if (h.endPage == 0 && h.endOffset == 0) {
+        return 0;
+    }
+    if (h.endOffset + static_cast<uint32_t>(n) > size) {
+        if (h.endPage == 0xFFFFu) {
+            return 0;  // no page after the last one a file can hold
+        }
+        ++h.endPage;
+        h.endOffset = 0;
+        h.pending = true;
+    }
+    const MifPagePosition result = MifMakePosition(h.endPage, h.endOffset);
+    uint32_t page = h.endPage;
+    uint32_t offset = h.endOffset + static_cast<uint32_t>(n);
+    while (offset >= size) {
+        ++page;
+        offset -= size;
+    }
+    if (page > 0xFFFFu) {
+        return 0;
+    }
+    h.endPage = static_cast<uint16_t>(page);
+    h.endOffset = static_cast<uint16_t>(offset);
+    h.pending = true;
+    return result;
+}
+
+uint64_t MifPagedFileLength(MifPagedFile* file)
+{
+    if (!isOpen(file)) {
+        return 0;
+    }
+    StreamEntry* e = entryOf(file);
+    if (e != nullptr && e->direction == kDirectionWrite) {
+        std::fflush(file->stream);
+    }
+    struct stat info {};
+    if (fstat(fileno(file->stream), &info) != 0 || info.st_size < 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(info.st_size);
+}
+
+MifPagePosition MifEndFromFileLength(MifPagedFile* file)
+{
+    const uint64_t length = MifPagedFileLength(file);
+    const uint32_t size = state().pageSize;
+    return MifMakePosition(static_cast<uint32_t>(length / size), static_cast<uint32_t>(length % size));
+}

@@ -1,0 +1,506 @@
+#include "parser.h"
+
+#include <array>
+
+namespace {
+
+struct ParserState {
+    uint16_t specLevel = 20;
+    MifKeywordSlots slots{};
+    MifBlockSubject subject = MifBlockSubject::None;
+    MifMatch pattern;
+    MifMatch header;
+};
+
+ParserState& parser()
+{
+    static ParserState s;
+    return s;
+}
+
+MifModelHooks& hooks()
+{
+    static MifModelHooks h;
+    return h;
+}
+
+constexpr MifMessageCode kMsgUnexpectedEof = MifCode(kMifSeverityFatal, kMifSubjectSource, kMifErrUnexpectedEof);
+constexpr MifMessageCode kMsgExpectingComponent =
+    MifCode(kMifSeverityError, kMifSubjectComponent, kMifErrExpectingComponent);
+constexpr MifMessageCode kMsgExpectingEnd = MifCode(kMifSeverityError, kMifSubjectSource, kMifErrExpectingEnd);
+
+bool isPatternLetter(char upper)
+{
+    return upper == 'C' || upper == 'I' || upper == 'K' || upper == 'L' || upper == 'N';
+}
+
+// Whether the token passes the test of one pattern letter (upper case) with its argument.
+inline bool passes(char letter, const MifPatternArg& arg, const MifToken& token)
+{
+    switch (letter) {
+    case 'C': {
+        if (token.type != kMifTokCharacter) {
+            return false;
+        }
+        if (arg.number() == 0) {
+            return true;
+        }
+        return MifTokenFirstChar(token) == static_cast<int>(arg.number());
+    }
+    case 'K':
+        return token.type == kMifTokKeyword && (arg.number() == 0 || token.value == arg.number());
+    case 'I':
+    case 'L':
+    case 'N': {
+        const MifTokenType wanted = letter == 'I' ? kMifTokIdentifier : letter == 'L' ? kMifTokLiteral : kMifTokNumber;
+        if (token.type != wanted) {
+            return false;
+        }
+        return !arg.hasText() || MifTokenTextEquals(token, arg.text());
+    }
+    default:
+        return false;
+    }
+}
+
+const MifPatternArg kAnyArgument(nullptr);
+
+inline const MifPatternArg& argumentAt(std::span<const MifPatternArg> args, std::size_t i)
+{
+    return i < args.size() ? args[i] : kAnyArgument;
+}
+
+char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+MifKeywordId blockKeyword(MifBlockSubject subject)
+{
+    const MifKeywordSlots& kw = parser().slots;
+    switch (subject) {
+    case MifBlockSubject::Attribute: return kw.attribute;
+    case MifBlockSubject::Component: return kw.component;
+    case MifBlockSubject::Enum: return kw.enumeration;
+    case MifBlockSubject::Group: return kw.group;
+    case MifBlockSubject::Path: return kw.path;
+    default: return 0;
+    }
+}
+
+uint32_t numberBase(std::string_view& text)
+{
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        return 16;
+    }
+    if (!text.empty() && text[0] == '0') {
+        text.remove_prefix(1);
+        return 8;
+    }
+    return 10;
+}
+
+uint32_t digitValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return static_cast<uint32_t>(c - '0');
+    }
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<uint32_t>(c - 'a' + 10);
+    }
+    return static_cast<uint32_t>(static_cast<unsigned char>(c) - 'A' + 10);
+}
+
+}  // namespace
+
+// ---- level, reset, driver -------------------------------------------------------------------
+
+uint16_t MifSetSpecLevelUnlocked(uint16_t level)
+{
+    if (level == 10 || level == 11 || level == 20) {
+        parser().specLevel = level;
+    }
+    return parser().specLevel;
+}
+
+uint16_t MifSpecLevelInForce() { return parser().specLevel; }
+
+void MifResetParser()
+{
+    ParserState& s = parser();
+    auto id = [](std::string_view name) { return MifKeywordIdOf(name); };
+    s.slots = MifKeywordSlots{id("Access"), id("Attribute"), id("Class"), id("Comment"), id("Component"),
+                              id("Description"), id("Pragma"), id("End"), id("Enumeration"),
+                              id("Environment"), id("Group"), id("Id"), id("Key"), id("Language"),
+                              id("Name"), id("Path"), id("Start"), id("Storage"), id("Table"),
+                              id("Type"), id("Value"), id("Dos"), id("Macos"), id("Os2"), id("Unix"),
+                              id("Win16"), id("Win32")};
+    s.subject = MifBlockSubject::None;
+    s.header = MifMatch{};
+}
+
+const MifKeywordSlots& MifKeywords() { return parser().slots; }
+
+uint32_t MifParse()
+{
+    const MifKeywordSlots& kw = parser().slots;
+    try {
+        MifReadNextToken();
+        MifMatchTokens("kcl", kw.language, '=', nullptr);
+        const MifMatch* start = MifMatchTokens("KK", kw.start, kw.component);
+        if (start->matched != 0) {
+            if (hooks().parseComponent != nullptr) {
+                hooks().parseComponent();
+            } else {
+                MifSkipToTokens("KK", kw.end, kw.component);
+            }
+        } else {
+            MifReportAt(start->entries[0], kMsgExpectingComponent);
+            MifSkipToTokens("KK", kw.end, kw.component);
+        }
+        const MifToken& after = MifCurrentToken();
+        if (after.type != kMifTokEof) {
+            MifReportMessage(after.line, after.column, kMsgExpectingEnd);
+        }
+    } catch (const MifFatalStop&) {
+        return 4000;
+    }
+    return MifHighestSeverity();
+}
+
+// ---- block subject and messages ---------------------------------------------------------------
+
+void MifSetBlockSubject(MifBlockSubject subject) { parser().subject = subject; }
+MifBlockSubject MifGetBlockSubject() { return parser().subject; }
+
+uint16_t MifSubjectBase()
+{
+    switch (parser().subject) {
+    case MifBlockSubject::Attribute: return kMifSubjectAttribute;
+    case MifBlockSubject::Component: return kMifSubjectComponent;
+    case MifBlockSubject::Enum: return kMifSubjectEnum;
+    case MifBlockSubject::Group: return kMifSubjectGroup;
+    case MifBlockSubject::Path: return kMifSubjectPath;
+    case MifBlockSubject::Table: return kMifSubjectTable;
+    default: return 0;
+    }
+}
+
+MifMessageCode MifBlockCode(uint16_t severity, uint16_t errorNumber)
+{
+    return MifCode(severity, MifSubjectBase(), errorNumber);
+}
+
+void MifReportAt(const MifMatchEntry& at, MifMessageCode code) { MifReportMessage(at.line, at.column, code); }
+
+// ---- tokens as entries ------------------------------------------------------------------------
+
+MifMatchEntry MifEntryOf(const MifToken& token)
+{
+    return MifMatchEntry{token.serial, token.line, token.column, token.type, token.value};
+}
+
+MifMatchEntry MifCurrentEntry() { return MifEntryOf(MifCurrentToken()); }
+
+std::string_view MifEntryText(const MifMatchEntry& entry)
+{
+    switch (entry.type) {
+    case kMifTokCharacter:
+    case kMifTokIdentifier:
+    case kMifTokLiteral:
+    case kMifTokNumber:
+        return MifTokenTextAt(entry.value);
+    default:
+        return {};
+    }
+}
+
+// ---- patterns ---------------------------------------------------------------------------------
+
+MifMatch* MifPatternMatch() { return &parser().pattern; }
+MifMatch* MifHeaderMatch() { return &parser().header; }
+void MifClearPatternMatch() { parser().pattern = MifMatch{}; }
+
+MifMatch* MifMatchTokensList(std::string_view pattern, std::span<const MifPatternArg> args)
+{
+    MifMatch& m = parser().pattern;
+    m.matched = 1;
+    m.count = 0;
+    if (pattern.empty()) {
+        return &m;
+    }
+    if (pattern.size() > kMifMatchEntries) {
+        m.matched = 0;
+        return &m;
+    }
+    const MifPagePosition saved = MifGetTokenPosition();
+    const MifToken* token = &MifCurrentToken();
+    bool moved = false;
+    bool failed = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char letter = upperLetter(pattern[i]);
+        const bool required = letter == pattern[i];
+        if (!isPatternLetter(letter)) {
+            failed = true;
+            break;
+        }
+        if (passes(letter, argumentAt(args, i), *token)) {
+            m.entries[m.count++] = MifEntryOf(*token);
+            token = &MifReadNextToken();
+            moved = true;
+        } else if (required) {
+            m.entries[m.count++] = MifEntryOf(*token);
+            failed = true;
+            break;
+        }
+    }
+    if (failed) {
+        if (moved) {
+            MifSetTokenPosition(saved);
+        }
+        m.matched = 0;
+    }
+    return &m;
+}
+
+MifMatch* MifSkipToTokensList(std::string_view pattern, std::span<const MifPatternArg> args)
+{
+    if (pattern.empty()) {
+        return MifMatchTokensList(pattern, args);
+    }
+    const char first = upperLetter(pattern[0]);
+    const MifPatternArg& firstArg = argumentAt(args, 0);
+    for (;;) {
+        const MifToken& token = MifCurrentToken();
+        if (passes(first, firstArg, token)) {
+            MifMatch* m = MifMatchTokensList(pattern, args);
+            if (m->matched != 0) {
+                return m;
+            }
+        }
+        const MifToken& here = MifCurrentToken();
+        if (here.type == kMifTokEof) {
+            MifReportMessage(here.line, here.column, kMsgUnexpectedEof);
+        }
+        MifReadNextToken();
+    }
+}
+
+MifMatch* MifMatchKeyword(MifKeywordId id) { return MifMatchTokens("K", static_cast<unsigned>(id)); }
+MifMatch* MifMatchIdentifier(const char* text) { return MifMatchTokens("I", text); }
+MifMatch* MifMatchLiteral(const char* text) { return MifMatchTokens("L", text); }
+MifMatch* MifMatchNumber(const char* text) { return MifMatchTokens("N", text); }
+MifMatch* MifMatchChar(char character) { return MifMatchTokens("C", character); }
+MifMatch* MifMatchEquals() { return MifMatchChar('='); }
+MifMatch* MifMatchComma() { return MifMatchChar(','); }
+MifMatch* MifMatchOpenBrace() { return MifMatchChar('{'); }
+MifMatch* MifMatchCloseBrace() { return MifMatchChar('}'); }
+MifMatch* MifMatchOpenParen() { return MifMatchChar('('); }
+MifMatch* MifMatchCloseParen() { return MifMatchChar(')'); }
+
+// ---- shared block statements ------------------------------------------------------------------
+
+MifMatch* MifParseHeaderList(std::string_view pattern, std::span<const MifKeywordId> ids)
+{
+    MifMatch& h = parser().header;
+    const std::size_t n = pattern.size();
+    h.matched = 0;
+    h.count = 0;
+    if (n > kMifMatchEntries || ids.size() < n) {
+        return &h;  // a pattern the parsers never pass
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        h.entries[i].serial = 0;
+    }
+    std::array<bool, kMifMatchEntries> seen{};
+    uint16_t error = 0;
+    const MifMatch* last = nullptr;
+    for (;;) {
+        std::size_t statement = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            last = MifMatchKeyword(ids[i]);
+            if (last->matched != 0) {
+                statement = i;
+                break;
+            }
+        }
+        if (statement == n) {
+            break;
+        }
+        if (seen[statement]) {
+            error = kMifErrDuplicate;
+            break;
+        }
+        last = MifMatchEquals();
+        if (last->matched == 0) {
+            error = kMifErrExpectingEquals;
+            break;
+        }
+        const bool integer = upperLetter(pattern[statement]) == 'I';
+        last = integer ? MifMatchNumber(nullptr) : MifMatchLiteral(nullptr);
+        if (last->matched == 0) {
+            error = integer ? kMifErrExpectingInteger : kMifErrExpectingLiteral;
+            break;
+        }
+        const MifMatchEntry value = last->entries[0];
+        const std::string_view text = MifEntryText(value);
+        if (integer ? MifParseNumber(text) == 0 : (text.empty() || text.size() > 256)) {
+            error = kMifErrIllegalValue;
+            break;
+        }
+        h.entries[h.count] = value;
+        h.statementOrder[h.count] = static_cast<uint16_t>(statement);
+        ++h.count;
+        seen[statement] = true;
+    }
+    if (error == 0) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (pattern[i] == upperLetter(pattern[i]) && !seen[i]) {
+                error = kMifErrExpectingClassNameId;
+                break;
+            }
+        }
+    }
+    if (error != 0) {
+        const MifMatchEntry at = last != nullptr ? last->entries[0] : MifCurrentEntry();
+        MifReportAt(at, MifBlockCode(kMifSeverityError, error));
+        MifStepBackToken();
+        MifSkipToBlockEnd();
+        h.matched = 0;
+        return &h;
+    }
+    h.matched = 1;
+    return &h;
+}
+
+const MifMatchEntry* MifHeaderValue(const MifMatch* header, uint16_t statementIndex)
+{
+    if (header == nullptr) {
+        return nullptr;
+    }
+    for (uint16_t i = 0; i < header->count && i < kMifMatchEntries; ++i) {
+        if (header->statementOrder[i] == statementIndex) {
+            return &header->entries[i];
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+MifMatch* parseTextStatement(MifKeywordId keyword, uint32_t* position, bool pragma)
+{
+    MifMatch* m = MifMatchKeyword(keyword);
+    if (m->matched == 0) {
+        return m;
+    }
+    if (pragma) {
+        const MifBlockSubject subject = parser().subject;
+        const uint16_t level = parser().specLevel;
+        const bool early = ((subject == MifBlockSubject::Attribute || subject == MifBlockSubject::Component) && level < 20) ||
+                           (subject == MifBlockSubject::Group && level < 11);
+        if (early) {
+            MifReportAt(m->entries[0], MifBlockCode(kMifSeverityWarning, kMifErrNotImplemented));
+        }
+    }
+    m = MifMatchEquals();
+    if (m->matched == 0) {
+        MifReportAt(m->entries[0], MifBlockCode(kMifSeverityError, kMifErrExpectingEquals));
+        return m;
+    }
+    m = MifMatchLiteral(nullptr);
+    if (m->matched == 0) {
+        MifReportAt(m->entries[0], MifBlockCode(kMifSeverityError, kMifErrExpectingLiteral));
+        return m;
+    }
+    if (position != nullptr && *position == 0) {
+        *position = m->entries[0].value;
+    } else {
+        MifReportAt(m->entries[0], MifBlockCode(kMifSeverityError, kMifErrDuplicate));
+    }
+    return m;
+}
+
+}  // namespace
+
+MifMatch* MifParseDescription(uint32_t* position) { return parseTextStatement(parser().slots.description, position, false); }
+MifMatch* MifParsePragma(uint32_t* position) { return parseTextStatement(parser().slots.pragma, position, true); }
+
+void MifSkipToBlockEnd()
+{
+    const MifKeywordId keyword = blockKeyword(parser().subject);
+    if (keyword != 0) {
+        MifSkipToTokens("KK", parser().slots.end, static_cast<unsigned>(keyword));
+    }
+}
+
+// ---- numbers and names ------------------------------------------------------------------------
+
+uint32_t MifParseNumber(std::string_view text)
+{
+    const uint32_t base = numberBase(text);
+    uint32_t value = 0;
+    for (char c : text) {
+        value = value * base + digitValue(c);
+    }
+    return value;
+}
+
+uint64_t MifParseNumber64(std::string_view text)
+{
+    const uint64_t base = numberBase(text);
+    uint64_t value = 0;
+    for (char c : text) {
+        value = value * base + digitValue(c);
+    }
+    return value;
+}
+
+uint64_t MifNegate64(uint64_t value) { return ~value + 1u; }
+uint64_t MifAdd64(uint64_t a, uint64_t b) { return a + b; }
+
+uint16_t MifEnvironmentIndex(const MifCountedString& name)
+{
+    static constexpr std::array<std::string_view, 6> kNames = {"DOS", "MACOS", "OS2", "UNIX", "WIN16", "WIN32"};
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (name == kNames[i]) {
+            return static_cast<uint16_t>(i + 1);
+        }
+    }
+    return 0;
+}
+
+const char* MifEnvironmentName(MifKeywordId id)
+{
+    static constexpr std::array<const char*, 6> kNames = {"DOS", "MACOS", "OS2", "UNIX", "WIN16", "WIN32"};
+    if (id < kMifKwDos || id > kMifKwWin32) {
+        return nullptr;
+    }
+    return kNames[id - kMifKwDos];
+}
+
+uint32_t MifDataTypeFromName(const MifCountedString& name)
+{
+    struct Entry {
+        std::string_view name;
+        uint32_t type;
+    };
+    static constexpr std::array<Entry, 9> kTypes = {{{"Counter", 1}, {"Counter32", 1}, {"Counter64", 2},
+                                                     {"Gauge", 3}, {"Int", 5}, {"Integer", 5},
+                                                     {"Octetstring", 7}, {"Displaystring", 8}, {"String", 8}}};
+    for (const Entry& e : kTypes) {
+        if (name == e.name) {
+            return e.type;
+        }
+    }
+    return 0;
+}
+
+// ---- hooks ------------------------------------------------------------------------------------
+
+MifModelHooks MifSetModelHooks(const MifModelHooks& h)
+{
+    const MifModelHooks previous = hooks();
+    hooks() = h;
+    return previous;
+}
+
+MifModelHooks MifGetModelHooks() { return hooks(); }

@@ -1,0 +1,168 @@
+// The component model as the block parsers leave it: what a rejected block drops, merged paths,
+// templates taken over and copied, and the rules of level 10.
+#include <gtest/gtest.h>
+
+#include "bif_test_support.h"
+#include "messages.h"
+#include "mif/mif.h"
+#include "model.h"
+#include "parser.h"
+#include "scanner.h"
+#include "token_file.h"
+
+namespace {
+
+// Tokenizes and parses a text, leaving the model for inspection until the next parse.
+class ModelParse : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(MifAllocPageCache(), 0); }
+    void TearDown() override {
+        finish();
+        MifSetSpecLevel(20);
+    }
+
+    std::uint32_t parse(std::string text) {
+        finish();
+        while (text.size() < 90) text += "// padding\n";
+        writeFileText(dir.file("p.mif"), text);
+        MifResetTokenBuffers();
+        MifResetModel();
+        MifClearPatternMatch();
+        MifResetParser();
+        MifResetScanner();
+        MifResetMessages();
+        EXPECT_EQ(MifOpenSource(dir.file("p.mif")), 0);
+        EXPECT_EQ(MifCreateTokenFile(dir.file("p.tok")), 0);
+        EXPECT_EQ(MifCreateErrFile(dir.file("p.err")), 0);
+        std::uint32_t value = MifTokenize();
+        MifCloseSource();
+        MifCloseTokenFile();
+        EXPECT_EQ(MifOpenTokenFile(dir.file("p.tok")), 0);
+        open_ = true;
+        if (value > 2000) return value;
+        MifResetParser();
+        return MifParse();
+    }
+
+    void finish() {
+        if (!open_) return;
+        MifCloseErrFile();
+        MifCloseTokenFile();
+        MifResetMessages();
+        MifResetTokenBuffers();
+        MifResetModel();
+        open_ = false;
+    }
+
+    BifScratchDir dir;
+    bool open_ = false;
+};
+
+const std::string kHead = "Start Component\nName = \"T\"\n";
+const std::string kIdGroup =
+    "Start Group\nName = \"Id\"\nClass = \"DMTF|ComponentID|001\"\nId = 1\n"
+    "Start Attribute\nId = 1\nName = \"A\"\nType = Integer\nValue = 1\nEnd Attribute\nEnd Group\n";
+const std::string kEnd = "End Component\n";
+
+std::string attribute(int id, const std::string& body) {
+    return "Start Attribute\nId = " + std::to_string(id) + "\nName = \"A" + std::to_string(id) +
+           "\"\n" + body + "End Attribute\n";
+}
+
+TEST_F(ModelParse, FailingPathBlockDropsOnlyThePathItMade) {
+    parse(kHead +
+          "Start Path\nName = \"Kept\"\nDos = \"k\"\nEnd Path\n"
+          "Start Path\nName = \"Other\"\nDos = \"o\"\nEnd Path\n"
+          "Start Path\nName = \"Kept\"\nWin32 = \"w\"\nOs2 = \"\"\nEnd Path\n"
+          "Start Path\nName = \"Made\"\nDos = \"m\"\nUnix = Elsewhere\nEnd Path\n" +
+          kIdGroup + kEnd);
+    const MifModel& model = MifCurrentModel();
+    ASSERT_EQ(model.paths().size(), 2u);
+    EXPECT_EQ(model.paths()[0]->name, "Kept");
+    EXPECT_EQ(model.paths()[1]->name, "Other");
+    // The continued path keeps what earlier blocks gave it, not what the failing block added.
+    EXPECT_EQ(model.paths()[0]->environmentCount(), 1u);
+    EXPECT_EQ(model.paths()[0]->environments[0].value, std::optional<std::string>("k"));
+}
+
+TEST_F(ModelParse, RejectedGroupsAndAttributesLeaveNothingBehind) {
+    parse(kHead + kIdGroup +
+          "Start Group\nName = \"G\"\nClass = \"V|G|1\"\nId = 3\n" +
+          attribute(1, "Type = Start Enum\n0 = \"a\"\nEnd Enum\nValue = \"a\"\n") +
+          attribute(2, "Type = Integer\n") +  // no value: this attribute is dropped
+          "End Group\n"
+          "Start Group\nName = \"Again\"\nClass = \"V|A|1\"\nId = 3\n" + attribute(1, "Type = Integer\nValue = 1\n") +
+          "End Group\n"
+          "Start Group\nName = \"Bad\"\nClass = \"V|B|1\"\nId = 4\n" +
+          attribute(1, "Type = Start Enum\n0 = \"x\"\nEnd Enum\nValue = \"x\"\n") + "Key = 9\nEnd Group\n" +
+          kEnd);
+    const MifModel& model = MifCurrentModel();
+    EXPECT_EQ(model.countGroups(), 2u);  // groups 1 and 3; group 4 fails its key check
+    EXPECT_EQ(model.findGroup(4), nullptr);
+    const MifGroup* three = model.findGroup(3);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->name, "G");  // the duplicate id was skipped, the first group stays whole
+    ASSERT_EQ(three->attributes.size(), 1u);
+    const MifAttribute& inlined = *three->attributes.at(1);
+    ASSERT_NE(inlined.enumeration, nullptr);
+    EXPECT_EQ(inlined.enumeration->values.size(), 1u);
+    EXPECT_TRUE(model.enums().empty());  // inline enumerations are not component-level ones
+}
+
+// A rejected attribute takes its inline enumeration with it: a later attribute of the same id
+// in the same group gets its own enumeration, not the dropped one.
+TEST_F(ModelParse, DroppedAttributeTakesItsInlineEnumeration) {
+    parse(kHead + kIdGroup + "Start Group\nName = \"G\"\nClass = \"V|G|1\"\nId = 3\n" +
+          attribute(2, "Type = Start Enum\n0 = \"old\"\nEnd Enum\n") +  // no value: dropped
+          attribute(2, "Type = Start Enum\n5 = \"five\"\nEnd Enum\nValue = \"five\"\n") +
+          "End Group\n" + kEnd);
+    const MifGroup* group = MifCurrentModel().findGroup(3);
+    ASSERT_NE(group, nullptr);
+    const MifAttribute& a = *group->attributes.at(2);
+    ASSERT_NE(a.enumeration, nullptr);
+    ASSERT_EQ(a.enumeration->values.size(), 1u);
+    EXPECT_EQ(a.enumeration->values[0].text, "five");
+    EXPECT_EQ(std::get<std::uint32_t>(*a.value), 5u);
+}
+
+TEST_F(ModelParse, TablesTakeTheTemplateOverThenCopyIt) {
+    std::string templ = "Start Group\nName = \"Tmpl\"\nClass = \"V|T|1\"\nKey = 1\n" +
+                        attribute(1, "Type = Integer\nValue = 0\n") +
+                        attribute(2, "Type = Integer\nValue = 0\n") + "End Group\n";
+    std::string tables =
+        "Start Table\nName = \"First\"\nClass = \"V|T|1\"\nId = 8\n{1, 2}\nEnd Table\n"
+        "Start Table\nName = \"Second\"\nClass = \"V|T|1\"\nId = 6\n{1, 2}{2, 3}\nEnd Table\n";
+    EXPECT_EQ(parse(kHead + kIdGroup + templ + tables + kEnd), 0u);
+    const MifModel& model = MifCurrentModel();
+    EXPECT_EQ(model.countTemplates(), 0u);
+    const MifGroup* first = model.findGroup(8);
+    const MifGroup* second = model.findGroup(6);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->templ, first);  // taken over: the template itself
+    EXPECT_EQ(first->name, "First");
+    EXPECT_EQ(first->attributes.size(), 2u);
+    EXPECT_EQ(second->templ, first);  // a copy shows the template's attributes
+    EXPECT_TRUE(second->attributes.empty());
+    EXPECT_EQ(second->keys, std::vector<std::uint32_t>{1});
+    ASSERT_NE(model.findTable(6), nullptr);
+    EXPECT_EQ(model.findTable(6)->cells.size(), 4u);
+}
+
+TEST_F(ModelParse, LevelTenRules) {
+    MifSetSpecLevel(10);
+    std::string keyed = "Start Group\nName = \"Keyed\"\nClass = \"V|K|1\"\nId = 2\nKey = 1\n" +
+                        attribute(1, "Type = Integer\nValue = 0\n") +
+                        attribute(2, "Access = Write-only\nType = Integer\nValue = Unknown\n") +
+                        "End Group\n";
+    std::string table = "Start Table\nName = \"T\"\nClass = \"V|K|1\"\nId = 3\n{1, 2}\nEnd Table\n";
+    EXPECT_EQ(parse(kHead + kIdGroup + keyed + table + kEnd), 2000u);
+    const MifModel& model = MifCurrentModel();
+    // Unknown only warns at level 10 and sets no mark.
+    EXPECT_EQ(model.findGroup(2)->attributes.at(2)->access, kMifAccessWriteOnly);
+    // A table over an ordinary keyed group warns and copies it.
+    ASSERT_NE(model.findGroup(3), nullptr);
+    EXPECT_EQ(model.findGroup(3)->templ, model.findGroup(2));
+    EXPECT_EQ(model.findGroup(2)->id, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <cstring>
+
+#include "front_fixture.h"
+#include "token_file.h"
+
+namespace {
+
+class TokenFileTest : public FrontTest {};
+
+uint32_t u32At(const std::string& bytes, std::size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return v;
+}
+
+TEST_F(TokenFileTest, EmptySourceGivesLinkedBofAndEof)
+{
+    EXPECT_EQ(tokenizeText(dir, "empty", std::string(120, ' ')), 0u);
+    MifCloseTokenFile();
+    const std::string bytes = dir.read("empty.tok");
+    ASSERT_EQ(bytes.size(), 1024u);
+    EXPECT_EQ(u32At(bytes, 90), MifMakePosition(1, 0));
+    EXPECT_EQ(u32At(bytes, 86), MifMakePosition(1, 56));  // end position
+    // BOF at page 1, offset 0: line 0, column 0, type 1, value 0, previous 0, next (1, 28).
+    EXPECT_EQ(u32At(bytes, 512 + 4), 0u);
+    EXPECT_EQ(u32At(bytes, 512 + 12), 1u);
+    EXPECT_EQ(u32At(bytes, 512 + 16), 0u);
+    EXPECT_EQ(u32At(bytes, 512 + 20), 0u);
+    EXPECT_EQ(u32At(bytes, 512 + 24), 1u | (28u << 16));
+    // EOF right after it, linked back, next 0.
+    EXPECT_EQ(u32At(bytes, 540), u32At(bytes, 512) + 1);  // serials run on
+    EXPECT_EQ(u32At(bytes, 540 + 12), 7u);
+    EXPECT_EQ(u32At(bytes, 540 + 20), 1u);
+    EXPECT_EQ(u32At(bytes, 540 + 24), 0u);
+}
+
+TEST_F(TokenFileTest, CursorWalksForwardBackAndRestores)
+{
+    ASSERT_EQ(tokenizeText(dir, "walk", "Start Component\n  Name = \"x y\" 42 myName VALUE"), 0u);
+    struct Expect {
+        MifTokenType type;
+        uint32_t line, column;
+        const char* text;
+        uint32_t keyword;
+    };
+    const Expect expected[] = {
+        {kMifTokBof, 0, 0, "", 0},
+        {kMifTokKeyword, 1, 1, "", kMifKwStart},
+        {kMifTokKeyword, 1, 7, "", kMifKwComponent},
+        {kMifTokKeyword, 2, 3, "", kMifKwName},
+        {kMifTokCharacter, 2, 8, "=", 0},
+        {kMifTokLiteral, 2, 10, "x y", 0},
+        {kMifTokNumber, 2, 16, "42", 0},
+        {kMifTokIdentifier, 2, 19, "Myname", 0},
+        {kMifTokKeyword, 2, 26, "", kMifKwValue},
+        {kMifTokEof, 2, 91 - 46 + 31, "", 0},
+    };
+    std::vector<MifPagePosition> positions;
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const MifToken& t = i == 0 ? MifCurrentToken() : MifReadNextToken();
+        positions.push_back(MifGetTokenPosition());
+        EXPECT_EQ(t.type, expected[i].type) << i;
+        EXPECT_EQ(t.line, expected[i].line) << i;
+        if (t.type != kMifTokEof) {
+            EXPECT_EQ(t.column, expected[i].column) << i;
+        }
+        EXPECT_EQ(MifTokenText(t), expected[i].text) << i;
+        if (t.type == kMifTokKeyword) {
+            EXPECT_EQ(t.value, expected[i].keyword) << i;
+        }
+    }
+    EXPECT_EQ(MifReadNextToken().type, kMifTokEof);  // stays on EOF
+    EXPECT_EQ(MifGetTokenPosition(), positions.back());
+    MifStepBackToken();
+    EXPECT_EQ(MifCurrentToken().value, kMifKwValue);
+    MifSetTokenPosition(positions[5]);
+    EXPECT_EQ(MifCurrentToken().type, kMifTokLiteral);
+    MifSetTokenPosition(positions[1]);
+    MifStepBackToken();
+    EXPECT_EQ(MifCurrentToken().type, kMifTokBof);
+    MifStepBackToken();
+    EXPECT_EQ(MifCurrentToken().type, kMifTokBof);  // stays on BOF
+
+    const MifToken* at = MifReadTokenAt(positions[6]);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->type, kMifTokNumber);
+    EXPECT_EQ(MifTokenTextAt(at->value), "42");
+    EXPECT_EQ(MifReadTokenAt(0), nullptr);
+}
+
+TEST_F(TokenFileTest, LiteralsInARowAreJoinedAcrossPages)
+{
+    const std::string a(300, 'a');
+    const std::string b(300, 'b');
+    for (uint16_t pageSize : {uint16_t{512}, uint16_t{1024}}) {
+        SCOPED_TRACE(pageSize);
+        MifCloseTokenFile();
+        useCache(pageSize, 3);
+        ASSERT_EQ(tokenizeText(dir, "join", "\"" + a + "\"\n \"" + b + "\" , \"c\" \"\" \"d\""), 0u);
+        const MifToken& first = MifReadNextToken();
+        ASSERT_EQ(first.type, kMifTokLiteral);
+        EXPECT_EQ(first.line, 1u);
+        EXPECT_EQ(first.column, 1u);
+        const uint32_t position = first.value;
+        EXPECT_EQ(MifTokenText(first), (a + b).substr(0, 508));
+        const MifCountedString* whole = MifTextAtPosition(position);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(*whole, (a + b).substr(0, pageSize - 4u));
+        std::string piece;
+        MifPagePosition at = position;
+        EXPECT_EQ(MifReadTextPiece(piece, at), 1);
+        EXPECT_EQ(piece.size(), 508u);
+        EXPECT_EQ(MifReadTextPiece(piece, at), 0);
+        EXPECT_EQ(piece, std::string(92, 'b'));
+        EXPECT_EQ(MifReadNextToken().type, kMifTokCharacter);
+        const MifToken& cd = MifReadNextToken();
+        EXPECT_EQ(cd.type, kMifTokLiteral);
+        EXPECT_EQ(MifTokenText(cd), "cd");
+        EXPECT_EQ(MifReadNextToken().type, kMifTokEof);
+        EXPECT_EQ(MifTextAtPosition(0), nullptr);
+    }
+}
+
+TEST_F(TokenFileTest, BrokenLinksAndWrongFilesAreRefused)
+{
+    ASSERT_EQ(tokenizeText(dir, "bad", "alpha beta gamma"), 0u);
+    MifCloseTokenFile();
+    std::string bytes = dir.read("bad.tok");
+    // Point the second token's next link back at the BOF record.
+    const std::size_t second = 512 + 28 + 28 + 6;  // BOF, alpha and its text
+    ASSERT_EQ(bytes[second + 12], static_cast<char>(kMifTokIdentifier));
+    bytes[second + 24] = 1;
+    bytes[second + 25] = 0;
+    bytes[second + 26] = 0;
+    bytes[second + 27] = 0;
+    dir.write("bad.tok", bytes);
+    MifResetMessages();
+    ASSERT_EQ(MifCreateErrFile(dir.path("bad.err")), 0);
+    ASSERT_EQ(MifOpenTokenFile(dir.path("bad.tok")), 0);
+    bool fatal = false;
+    try {
+        for (int i = 0; i < 10; ++i) {
+            MifReadNextToken();
+        }
+    } catch (const MifFatalStop&) {
+        fatal = true;
+    }
+    EXPECT_TRUE(fatal);
+    MifCloseTokenFile();
+    MifCloseErrFile();
+    EXPECT_EQ(dir.read("bad.err"), "FATAL:  4900 (0, 0)     File - Unknown Error\r\n");
+
+    dir.write("plain.tok", std::string(600, 'x'));
+    EXPECT_EQ(MifOpenTokenFile(dir.path("plain.tok")), 1);
+    EXPECT_EQ(MifOpenTokenFile(dir.path("none.tok")), 1);
+}
+
+TEST_F(TokenFileTest, UnreadablePageWhileWritingIsFatal)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "word" + std::to_string(i) + " ";
+    }
+    dir.write("w.mif", text);
+    MifResetScanner();
+    MifResetMessages();
+    ASSERT_EQ(MifOpenSource(dir.path("w.mif")), 0);
+    ASSERT_EQ(MifCreateTokenFile(dir.path("w.tok")), 0);
+    ASSERT_EQ(MifCreateErrFile(dir.path("w.err")), 0);
+    MifFailPageReadAfter(3);
+    EXPECT_EQ(MifTokenize(), 4000u);
+    MifCloseSource();
+    MifCloseTokenFile();
+    MifCloseErrFile();
+    EXPECT_NE(dir.read("w.err").find("FATAL:  4900"), std::string::npos);
+}
+
+}  // namespace

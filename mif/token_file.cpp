@@ -1,0 +1,524 @@
+#include "token_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "keywords.h"
+#include "messages.h"
+
+namespace {
+
+// Little-endian fields of exact width, one at a time.
+void putU16(uint8_t* p, uint16_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 2);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+    }
+}
+void putU32(uint8_t* p, uint32_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            p[i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    }
+}
+uint16_t getU16(const uint8_t* p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t getU32(const uint8_t* p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+
+struct TokenFileState {
+    MifPagedFile* file = nullptr;
+    uint32_t pageSize = kMifDefaultPageSize;  // of the open file
+    // writer
+    uint32_t serial = 0;  // running number of the records written by the process
+    MifPagePosition lastRecord = 0;
+    bool lastWasLiteral = false;
+    MifPagePosition lastNul = 0;  // the NUL of the last literal's text
+    // reader
+    MifPagePosition current = 0;
+    MifPagePosition loaded = 0;  // position of the copy in `token`
+    MifToken token;
+    MifToken atToken;
+    std::string text;       // MifTokenText
+    std::string whole;      // MifTextAtPosition
+    std::string piece;
+};
+
+TokenFileState gTokens;
+
+inline TokenFileState& tokens() { return gTokens; }
+
+// A position as a byte offset in the file, for ordering records.
+inline uint64_t linear(MifPagePosition position)
+{
+    return static_cast<uint64_t>(MifPositionPage(position)) * tokens().pageSize + MifPositionOffset(position);
+}
+
+[[noreturn]] void fileFault()
+{
+    MifReportMessage(0, 0, kMifMsgFileFault);
+    throw MifFatalStop{4000};  // not reached: the report ends the pass
+}
+
+// ---- writer ----------------------------------------------------------------------------------
+
+struct FormedToken {
+    uint32_t line = 0;
+    uint32_t column = 0;
+    MifTokenType type = kMifTokUnknown;
+    uint32_t keyword = 0;
+    std::string_view text;
+};
+
+void encodeRecord(uint8_t* p, const MifToken& t)
+{
+    putU32(p, t.serial);
+    putU32(p + 4, t.line);
+    putU32(p + 8, t.column);
+    putU32(p + 12, t.type);
+    putU32(p + 16, t.value);
+    putU16(p + 20, MifPositionPage(t.previous));
+    putU16(p + 22, MifPositionOffset(t.previous));
+    putU16(p + 24, MifPositionPage(t.next));
+    putU16(p + 26, MifPositionOffset(t.next));
+}
+
+MifToken decodeRecord(const uint8_t* p)
+{
+    MifToken t;
+    t.serial = getU32(p);
+    t.line = getU32(p + 4);
+    t.column = getU32(p + 8);
+    t.type = static_cast<MifTokenType>(getU32(p + 12));
+    t.value = getU32(p + 16);
+    t.previous = MifMakePosition(getU16(p + 20), getU16(p + 22));
+    t.next = MifMakePosition(getU16(p + 24), getU16(p + 26));
+    return t;
+}
+
+uint8_t* writablePointer(MifPagePosition position)
+{
+    uint8_t* p = MifPagePointer(tokens().file, position, kMifPageDirty);
+    if (p == nullptr) {
+        fileFault();
+    }
+    return p;
+}
+
+// Copies bytes starting at position, running on across pages; returns the position after them.
+MifPagePosition copyAcrossPages(MifPagePosition position, const char* bytes, std::size_t size)
+{
+    const uint32_t pageSize = MifPageSize();
+    uint32_t page = MifPositionPage(position);
+    uint32_t offset = MifPositionOffset(position);
+    while (size > 0) {
+        if (page > 0xFFFFu) {
+            fileFault();
+        }
+        uint8_t* p = writablePointer(MifMakePosition(page, offset));
+        const std::size_t piece = std::min<std::size_t>(size, pageSize - offset);
+        std::memcpy(p, bytes, piece);
+        bytes += piece;
+        size -= piece;
+        offset += static_cast<uint32_t>(piece);
+        if (offset >= pageSize) {
+            ++page;
+            offset = 0;
+        }
+    }
+    if (page > 0xFFFFu) {
+        fileFault();
+    }
+    return MifMakePosition(page, offset);
+}
+
+// Places one record (and its text) and links it after the last record.
+void placeRecord(const FormedToken& formed)
+{
+    TokenFileState& s = tokens();
+    const MifPagePosition at = MifAllocInPage(s.file, kMifTokenRecordSize);
+    if (at == 0) {
+        fileFault();
+    }
+    MifToken t;
+    t.serial = s.serial++;
+    t.line = formed.line;
+    t.column = formed.column;
+    t.type = formed.type;
+    t.previous = s.lastRecord;
+    if (formed.type == kMifTokKeyword) {
+        t.value = formed.keyword;
+    } else if (formed.type >= kMifTokCharacter && formed.type <= kMifTokNumber) {
+        const auto size = static_cast<uint16_t>(formed.text.size() + 1);
+        const MifPagePosition textAt = MifAllocInPage(s.file, size);
+        if (textAt == 0) {
+            fileFault();
+        }
+        uint8_t* p = writablePointer(textAt);
+        std::memcpy(p, formed.text.data(), formed.text.size());
+        p[formed.text.size()] = 0;
+        t.value = textAt;
+        const uint32_t nulOffset = MifPositionOffset(textAt) + static_cast<uint32_t>(formed.text.size());
+        s.lastNul = MifMakePosition(MifPositionPage(textAt), nulOffset);
+    }
+    encodeRecord(writablePointer(at), t);
+    if (s.lastRecord != 0) {
+        uint8_t* previous = writablePointer(s.lastRecord);
+        putU16(previous + 24, MifPositionPage(at));
+        putU16(previous + 26, MifPositionOffset(at));
+    }
+    s.lastRecord = at;
+    s.lastWasLiteral = formed.type == kMifTokLiteral;
+}
+
+// A literal right after a literal: its characters run on over the NUL of the previous text.
+void joinLiteral(std::string_view text)
+{
+    TokenFileState& s = tokens();
+    MifPagePosition after = copyAcrossPages(s.lastNul, text.data(), text.size());
+    const char nul = 0;
+    const MifPagePosition nulAt = after;
+    after = copyAcrossPages(after, &nul, 1);
+    s.lastNul = nulAt;
+    if (MifSetEndPosition(s.file, after) != kMifPagedOk) {
+        fileFault();
+    }
+}
+
+FormedToken formToken(MifLexeme& lexeme)
+{
+    FormedToken t;
+    t.line = lexeme.line;
+    t.column = lexeme.column;
+    switch (lexeme.kind) {
+    case kMifLexCharacter:
+        t.type = kMifTokCharacter;
+        t.text = lexeme.text;
+        break;
+    case kMifLexWord:
+        t.keyword = MifLookupKeyword(lexeme.text.data(), lexeme.text.size());
+        t.type = t.keyword != 0 ? kMifTokKeyword : kMifTokIdentifier;
+        t.text = lexeme.text;
+        break;
+    case kMifLexLiteral:
+        t.type = kMifTokLiteral;
+        t.text = lexeme.text;
+        break;
+    case kMifLexNumber:
+        t.type = kMifTokNumber;
+        t.text = lexeme.text;
+        break;
+    case kMifLexEnd:
+    default:
+        t.type = kMifTokEof;
+        break;
+    }
+    return t;
+}
+
+void writeTokenFile()
+{
+    TokenFileState& s = tokens();
+    s.lastRecord = 0;
+    s.lastWasLiteral = false;
+    placeRecord(FormedToken{0, 0, kMifTokBof, 0, {}});
+    uint8_t* first = writablePointer(MifMakePosition(0, kMifFirstTokenOffset));
+    putU32(first, s.lastRecord);
+    for (;;) {
+        const FormedToken t = formToken(MifScanLexeme());
+        if (t.type == kMifTokLiteral && s.lastWasLiteral) {
+            joinLiteral(t.text);
+            continue;
+        }
+        placeRecord(t);
+        if (t.type == kMifTokEof) {
+            return;
+        }
+    }
+}
+
+// ---- reader ----------------------------------------------------------------------------------
+
+bool readRecord(MifPagePosition position, MifToken& out)
+{
+    if (position == 0 || MifPositionOffset(position) + kMifTokenRecordSize > tokens().pageSize) {
+        return false;
+    }
+    const uint8_t* p = MifPagePointer(tokens().file, position, kMifPageRead);
+    if (p == nullptr) {
+        return false;
+    }
+    out = decodeRecord(p);
+    return true;
+}
+
+const MifToken& loadCurrent()
+{
+    TokenFileState& s = tokens();
+    if (s.loaded != s.current || s.current == 0) {
+        if (!readRecord(s.current, s.token)) {
+            fileFault();
+        }
+        s.loaded = s.current;
+    }
+    return s.token;
+}
+
+}  // namespace
+
+std::string_view MifTokenTypeName(uint32_t type)
+{
+    static constexpr std::string_view kNames[] = {"Unknown", "BOF", "Character", "Identifier",
+                                                  "Keyword", "Literal", "Number", "EOF"};
+    return type < 8 ? kNames[type] : std::string_view("Unknown");
+}
+
+int MifCreateTokenFile(const std::string& path)
+{
+    TokenFileState& s = tokens();
+    s.file = MifCreatePagedFile(path, kMifTokenSignature, kMifTokenTitle);
+    s.pageSize = MifPageSize();
+    s.current = 0;
+    s.loaded = 0;
+    return s.file != nullptr ? 0 : 2;
+}
+
+uint32_t MifTokenize()
+{
+    try {
+        writeTokenFile();
+    } catch (const MifFatalStop&) {
+        return 4000;
+    }
+    return MifHighestSeverity();
+}
+
+void MifCloseTokenFile()
+{
+    TokenFileState& s = tokens();
+    if (s.file != nullptr) {
+        MifClosePagedFile(s.file);
+    }
+    s.file = nullptr;
+    s.current = 0;
+    s.loaded = 0;
+}
+
+int MifOpenTokenFile(const std::string& path)
+{
+    TokenFileState& s = tokens();
+    s.file = MifOpenPagedFile(path, kMifOpenReadOnly, kMifTokenSignature);
+    s.pageSize = MifPageSize();
+    s.current = 0;
+    s.loaded = 0;
+    if (s.file == nullptr) {
+        return 1;
+    }
+    const uint8_t* first = MifPagePointer(s.file, MifMakePosition(0, kMifFirstTokenOffset), kMifPageRead);
+    if (first == nullptr || getU32(first) == 0) {
+        MifCloseTokenFile();
+        return 1;
+    }
+    s.current = getU32(first);
+    return 0;
+}
+
+const MifToken& MifCurrentToken() { return loadCurrent(); }
+
+const MifToken& MifReadNextToken()
+{
+    TokenFileState& s = tokens();
+    const MifToken& t = loadCurrent();
+    if (t.next != 0) {
+        // Records are appended, so a following record always lies further on in the file.
+        if (linear(t.next) <= linear(s.current)) {
+            fileFault();
+        }
+        s.current = t.next;
+    }
+    return loadCurrent();
+}
+
+void MifStepBackToken()
+{
+    TokenFileState& s = tokens();
+    const MifToken& t = loadCurrent();
+    if (t.previous != 0) {
+        if (linear(t.previous) >= linear(s.current)) {
+            fileFault();
+        }
+        s.current = t.previous;
+    }
+}
+
+MifPagePosition MifGetTokenPosition() { return tokens().current; }
+
+void MifSetTokenPosition(MifPagePosition position) { tokens().current = position; }
+
+const MifToken* MifReadTokenAt(MifPagePosition position)
+{
+    TokenFileState& s = tokens();
+    MifToken t;
+    if (!readRecord(position, t)) {
+        return nullptr;
+    }
+    if (t.type < kMifTokCharacter || t.type > kMifTokNumber) {
+        t.value = 0;
+    }
+    s.atToken = t;
+    return &s.atToken;
+}
+
+int MifReadTextPiece(std::string& piece, MifPagePosition& position)
+{
+    piece.clear();
+    if (position == 0) {
+        return 0;
+    }
+    const uint32_t pageSize = MifPageSize();
+    uint32_t page = MifPositionPage(position);
+    uint32_t offset = MifPositionOffset(position);
+    if (offset >= pageSize) {
+        fileFault();
+    }
+    while (piece.size() < kMifMaxLexemeText) {
+        if (offset >= pageSize) {
+            if (page >= 0xFFFFu) {
+                return 0;  // the text ran to the end of what a file can hold
+            }
+            ++page;
+            offset = 0;
+        }
+        const uint8_t* p = MifPagePointer(tokens().file, MifMakePosition(page, offset), kMifPageRead);
+        if (p == nullptr) {
+            fileFault();
+        }
+        const std::size_t room = std::min<std::size_t>(pageSize - offset, kMifMaxLexemeText - piece.size());
+        const void* nul = std::memchr(p, 0, room);
+        const std::size_t n = nul == nullptr ? room : static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - p);
+        piece.append(reinterpret_cast<const char*>(p), n);
+        offset += static_cast<uint32_t>(n);
+        if (nul != nullptr) {
+            position = MifMakePosition(page, offset);
+            return 0;
+        }
+    }
+    if (offset >= pageSize && page < 0xFFFFu) {
+        ++page;
+        offset = 0;
+    }
+    position = MifMakePosition(page, offset);
+    return 1;
+}
+
+std::string_view MifTokenTextAt(MifPagePosition position)
+{
+    TokenFileState& s = tokens();
+    MifReadTextPiece(s.text, position);
+    return s.text;
+}
+
+namespace {
+
+bool hasText(const MifToken& token)
+{
+    return token.type == kMifTokCharacter || token.type == kMifTokIdentifier || token.type == kMifTokLiteral ||
+           token.type == kMifTokNumber;
+}
+
+}  // namespace
+
+int MifTokenFirstChar(const MifToken& token)
+{
+    if (!hasText(token) || token.value == 0 || MifPositionOffset(token.value) >= tokens().pageSize) {
+        return -1;
+    }
+    const uint8_t* p = MifPagePointer(tokens().file, token.value, kMifPageRead);
+    if (p == nullptr) {
+        fileFault();
+    }
+    return *p == 0 ? -1 : *p;
+}
+
+bool MifTokenTextEquals(const MifToken& token, std::string_view text)
+{
+    if (!hasText(token)) {
+        return false;
+    }
+    const uint32_t pageSize = tokens().pageSize;
+    const uint32_t offset = MifPositionOffset(token.value);
+    // Texts that lie wholly in their page are compared in place; others are read first.
+    if (token.value != 0 && offset < pageSize && text.size() <= kMifMaxLexemeText && text.size() < pageSize - offset) {
+        const uint8_t* p = MifPagePointer(tokens().file, token.value, kMifPageRead);
+        if (p == nullptr) {
+            fileFault();
+        }
+        return std::memcmp(p, text.data(), text.size()) == 0 && p[text.size()] == 0;
+    }
+    return MifTokenText(token) == text;
+}
+
+std::string_view MifTokenText(const MifToken& token)
+{
+    switch (token.type) {
+    case kMifTokCharacter:
+    case kMifTokIdentifier:
+    case kMifTokLiteral:
+    case kMifTokNumber:
+        return MifTokenTextAt(token.value);
+    default:
+        tokens().text.clear();
+        return tokens().text;
+    }
+}
+
+const MifCountedString* MifTextAtPosition(MifPagePosition position)
+{
+    TokenFileState& s = tokens();
+    if (position == 0) {
+        return nullptr;
+    }
+    const std::size_t limit = MifPageSize() - 4;
+    s.whole.clear();
+    int more = 1;
+    while (more != 0 && s.whole.size() < limit) {
+        more = MifReadTextPiece(s.piece, position);
+        s.whole += s.piece;
+    }
+    if (s.whole.size() > limit) {
+        s.whole.resize(limit);
+    }
+    return &s.whole;
+}
+
+void MifResetTokenBuffers()
+{
+    TokenFileState& s = tokens();
+    std::string().swap(s.text);
+    std::string().swap(s.whole);
+    std::string().swap(s.piece);
+}
