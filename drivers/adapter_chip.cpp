@@ -50,11 +50,20 @@ AdapterChip::AdapterChip(const ChipConfig& config, const SimSettings& settings,
         if (s.csr < kCsrCount) stuck_[s.csr] |= s.mask;
     }
     resetLocked();
+    if (settings_.pacing && wire_ != nullptr) pacer_ = std::thread([this] { pacerLoop(); });
     if (wire_ != nullptr) wire_->attach(*this);
 }
 
 AdapterChip::~AdapterChip()
 {
+    if (pacer_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        pacerWake_.notify_all();
+        pacer_.join();
+    }
     if (wire_ != nullptr) wire_->detach(*this);
 }
 
@@ -143,6 +152,12 @@ std::uint64_t AdapterChip::framesReceived() const
 {
     std::lock_guard lock(mutex_);
     return framesReceived_;
+}
+
+AdapterChip::ReceiveCounters AdapterChip::receiveCounters() const
+{
+    std::lock_guard lock(mutex_);
+    return receiveCounters_;
 }
 
 std::uint64_t AdapterChip::framesTransmitted() const

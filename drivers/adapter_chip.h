@@ -1,13 +1,21 @@
 // The simulated OV5120 controller: CSRs at its I/O base + 8 * n, the serial EEPROM behind
 // CSR9, the link model behind CSR12 and CSR20, the transmit and receive processes walking
 // descriptor lists in DMA memory, the 16-entry perfect address filter loaded by setup frames,
-// internal loopback, and the FIFO test ports CSR16 to CSR19.
+// internal loopback, and the FIFO test ports CSR16 to CSR19. With pacing on, a frame for the
+// wire leaves when the link would have carried it (preamble, frame, CRC and interframe gap at
+// the negotiated speed; on half duplex the frames received share the medium): its descriptor
+// stays the chip's until then, and a pacer thread writes the status and hands the frame over.
+// A frame that finds no receive descriptor waits in the 2 KB receive FIFO until the next frame
+// arrives or a receive poll demand (CSR2) comes; one that does not fit is missed (CSR8).
 #pragma once
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "drivers/dma.h"
@@ -19,6 +27,7 @@
 namespace drivers {
 
 inline constexpr unsigned kCsrCount = 21;
+inline constexpr std::size_t kReceiveFifoBytes = 2048;  // frames waiting for a descriptor
 inline constexpr std::uint32_t kCsrSpan = 8 * kCsrCount;
 
 // Descriptor bits the chip and its drivers share.
@@ -71,6 +80,13 @@ public:
     std::uint64_t framesSentToWire() const;
     std::uint64_t framesReceived() const;
     std::uint64_t framesTransmitted() const;
+    // What the NDIS driver reports of the receive side.
+    struct ReceiveCounters {
+        std::uint64_t directedBytes = 0;
+        std::uint32_t crcErrors = 0;
+        std::uint32_t overruns = 0;
+    };
+    ReceiveCounters receiveCounters() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -91,10 +107,25 @@ private:
     bool loadSetupFrameLocked(std::uint32_t buffer, std::uint32_t size);
     void frameDoneLocked(std::vector<std::uint8_t> frame, std::uint32_t des1);
     void receiveLocked(std::span<const std::uint8_t> frame);
+    bool storeFrameLocked(std::span<const std::uint8_t> frame);  // false: no descriptor
+    void drainReceiveFifoLocked();
     bool acceptsLocked(std::span<const std::uint8_t> destination) const;
     std::uint32_t nextDescriptor(std::uint32_t current, std::uint32_t des1, std::uint32_t des3,
                                  std::uint32_t base) const;
     void flushOutbox();
+    bool fullDuplexLocked() const;
+    Clock::duration airTimeLocked(std::size_t frameBytes) const;
+    void queuePacedLocked(std::uint32_t descriptor, std::uint32_t status, std::uint32_t des1,
+                          std::vector<std::uint8_t> frame);
+    void pacerLoop();
+
+    struct PacedFrame {
+        std::uint32_t descriptor;
+        std::uint32_t status;
+        bool interrupt;
+        Clock::time_point due;
+        std::vector<std::uint8_t> frame;  // with its CRC
+    };
 
     const ChipConfig config_;
     const SimSettings settings_;
@@ -111,6 +142,8 @@ private:
     bool rxRunning_ = false;
     bool txHung_ = false;
     std::uint32_t missedFrames_ = 0;
+    std::deque<std::vector<std::uint8_t>> rxWaiting_;  // frames in the receive FIFO
+    std::size_t rxWaitingBytes_ = 0;
     std::vector<std::uint8_t> partialFrame_;
     std::array<MacAddress, 16> filter_{};
     bool filterLoaded_ = false;
@@ -123,9 +156,15 @@ private:
     std::uint64_t framesToWire_ = 0;
     std::uint64_t framesReceived_ = 0;
     std::uint64_t framesTransmitted_ = 0;
+    ReceiveCounters receiveCounters_;
     bool trace_ = false;
     std::vector<CsrWrite> csrWrites_;
     std::vector<std::vector<std::uint8_t>> outbox_;  // frames leave after the lock is released
+    std::deque<PacedFrame> paced_;                   // frames on their way out, in order
+    Clock::time_point wireFreeAt_{};                 // when the medium takes the next frame
+    std::condition_variable pacerWake_;
+    bool stopping_ = false;
+    std::thread pacer_;                              // last: started after everything else
 };
 
 }  // namespace drivers

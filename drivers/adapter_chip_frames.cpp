@@ -5,6 +5,9 @@
 #include "crc32.h"
 
 #include <algorithm>
+#include <thread>
+
+#include <sys/prctl.h>
 
 namespace drivers {
 
@@ -28,6 +31,11 @@ void AdapterChip::transmitPollLocked()
         std::uint32_t des3 = 0;
         if (!memory_.load32(txCurrent_, des0)) return busError(true);
         if ((des0 & des::kOwn) == 0) return raiseStatus(kStTxUnavailable);
+        // A descriptor whose frame is still on its way out ends the walk: the ring is full.
+        if (std::any_of(paced_.begin(), paced_.end(),
+                        [this](const PacedFrame& p) { return p.descriptor == txCurrent_; })) {
+            return;
+        }
         if (!memory_.load32(txCurrent_ + 4, des1) || !memory_.load32(txCurrent_ + 8, des2) ||
             !memory_.load32(txCurrent_ + 12, des3)) {
             return busError(true);
@@ -66,12 +74,17 @@ void AdapterChip::transmitPollLocked()
         std::uint32_t status = settings_.txStatusBits & ~des::kOwn;
         if (!loopback && !linkUpLocked()) status |= kTxNoCarrier | kTxLostCarrier;
         if ((status & kTxErrorBits) != 0) status |= des::kErrorSummary;
+        std::vector<std::uint8_t> frame = std::move(partialFrame_);
+        partialFrame_.clear();
+        const bool leaves = (status & (kTxNoCarrier | kTxUnderflow)) == 0;
+        if (leaves && !loopback && pacer_.joinable()) {
+            queuePacedLocked(descriptor, status, des1, std::move(frame));
+            continue;
+        }
         memory_.store32(descriptor, status);
         if ((des1 & des::kTxInterrupt) != 0) raiseStatus(kStTxDone);
         ++framesTransmitted_;
-        std::vector<std::uint8_t> frame = std::move(partialFrame_);
-        partialFrame_.clear();
-        if ((status & (kTxNoCarrier | kTxUnderflow)) == 0) frameDoneLocked(std::move(frame), des1);
+        if (leaves) frameDoneLocked(std::move(frame), des1);
     }
 }
 
@@ -107,6 +120,84 @@ void AdapterChip::frameDoneLocked(std::vector<std::uint8_t> frame, std::uint32_t
     outbox_.push_back(std::move(frame));
 }
 
+bool AdapterChip::fullDuplexLocked() const
+{
+    if (autonegotiationLocked()) {
+        return settings_.link == LinkPartner::Full10 || settings_.link == LinkPartner::Full100;
+    }
+    return (csr_[6] & kOpFullDuplex) != 0;
+}
+
+AdapterChip::Clock::duration AdapterChip::airTimeLocked(std::size_t frameBytes) const
+{
+    constexpr std::size_t kPreambleBytes = 8;
+    constexpr std::size_t kInterframeGapBytes = 12;
+    const std::uint64_t bits = (frameBytes + kPreambleBytes + kInterframeGapBytes) * 8;
+    const unsigned mbps = activeSpeedLocked();
+    return std::chrono::nanoseconds(bits * 1000 / (mbps == 0 ? 100 : mbps));
+}
+
+void AdapterChip::queuePacedLocked(std::uint32_t descriptor, std::uint32_t status,
+                                   std::uint32_t des1, std::vector<std::uint8_t> frame)
+{
+    if ((des1 & des::kTxNoCrc) == 0) {
+        const std::uint32_t crc = ethernetCrc(frame);
+        for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    }
+    const Clock::time_point start = std::max(Clock::now(), wireFreeAt_);
+    wireFreeAt_ = start + airTimeLocked(frame.size());
+    paced_.push_back({descriptor, status, (des1 & des::kTxInterrupt) != 0, wireFreeAt_, std::move(frame)});
+    pacerWake_.notify_one();
+}
+
+void AdapterChip::pacerLoop()
+{
+    // Frames last tens of microseconds: the thread's timers may not be late by the kernel's
+    // default slack, and the last stretch before a frame ends is spun rather than slept.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // While frames keep coming it stays awake a moment after the last one, so the next frame of
+    // a ping-pong does not wait for the thread to be woken.
+    constexpr auto kSpinBefore = std::chrono::microseconds(80);
+    constexpr auto kStayAwake = std::chrono::milliseconds(2);
+    std::unique_lock lock(mutex_);
+    Clock::time_point lastFrame{};
+    for (;;) {
+        if (stopping_) return;
+        if (paced_.empty()) {
+            if (Clock::now() - lastFrame < kStayAwake) {
+                lock.unlock();
+                std::this_thread::yield();
+                lock.lock();
+            } else {
+                pacerWake_.wait(lock);
+            }
+            continue;
+        }
+        const Clock::time_point due = paced_.front().due;
+        const Clock::time_point now = Clock::now();
+        if (now < due) {
+            if (due - now > kSpinBefore) {
+                pacerWake_.wait_until(lock, due - kSpinBefore);
+            } else {
+                lock.unlock();
+                std::this_thread::yield();
+                lock.lock();
+            }
+            continue;
+        }
+        PacedFrame done = std::move(paced_.front());
+        paced_.pop_front();
+        lastFrame = now;
+        memory_.store32(done.descriptor, done.status);
+        if (done.interrupt) raiseStatus(kStTxDone);
+        ++framesTransmitted_;
+        ++framesToWire_;
+        lock.unlock();
+        wire_->send(*this, done.frame);
+        lock.lock();
+    }
+}
+
 void AdapterChip::flushOutbox()
 {
     std::vector<std::vector<std::uint8_t>> frames;
@@ -132,19 +223,50 @@ bool AdapterChip::acceptsLocked(std::span<const std::uint8_t> destination) const
 void AdapterChip::receiveLocked(std::span<const std::uint8_t> frame)
 {
     if (!rxRunning_ || frame.size() < 6 + 4) return;
+    if (pacer_.joinable() && (csr_[6] >> 10 & 3) == 0 && !fullDuplexLocked()) {
+        // Half duplex: the frame took the medium that this station sends on too.
+        wireFreeAt_ = std::max(wireFreeAt_, Clock::now()) + airTimeLocked(frame.size());
+    }
     if (!acceptsLocked(frame.first(6))) return;
+    // Frames that found no descriptor wait in the receive FIFO; each arrival looks again.
+    drainReceiveFifoLocked();
+    if (rxWaiting_.empty() && storeFrameLocked(frame)) return;
+    if (rxWaitingBytes_ + frame.size() > kReceiveFifoBytes) {
+        ++missedFrames_;
+        ++receiveCounters_.overruns;
+        return;
+    }
+    rxWaiting_.emplace_back(frame.begin(), frame.end());
+    rxWaitingBytes_ += frame.size();
+}
+
+void AdapterChip::drainReceiveFifoLocked()
+{
+    while (!rxWaiting_.empty() && rxRunning_) {
+        if (!storeFrameLocked(rxWaiting_.front())) return;
+        rxWaitingBytes_ -= rxWaiting_.front().size();
+        rxWaiting_.pop_front();
+    }
+}
+
+bool AdapterChip::storeFrameLocked(std::span<const std::uint8_t> frame)
+{
     std::uint32_t des0 = 0;
     std::uint32_t des1 = 0;
     std::uint32_t des2 = 0;
     std::uint32_t des3 = 0;
-    if (!memory_.load32(rxCurrent_, des0)) return busError(false);
+    if (!memory_.load32(rxCurrent_, des0)) {
+        busError(false);
+        return true;  // the frame is lost with the receive process
+    }
     if ((des0 & des::kOwn) == 0) {
-        ++missedFrames_;
-        return raiseStatus(kStRxUnavailable);
+        raiseStatus(kStRxUnavailable);
+        return false;
     }
     if (!memory_.load32(rxCurrent_ + 4, des1) || !memory_.load32(rxCurrent_ + 8, des2) ||
         !memory_.load32(rxCurrent_ + 12, des3)) {
-        return busError(false);
+        busError(false);
+        return true;
     }
     const std::uint32_t room = des1 & 0x7FF;
     std::uint32_t status = kRxFirstSegment | kRxLastSegment;
@@ -154,7 +276,10 @@ void AdapterChip::receiveLocked(std::span<const std::uint8_t> frame)
         status |= kRxOverflow;
         length = room;
     }
-    if (!memory_.write(des2, frame.first(length))) return busError(false);
+    if (!memory_.write(des2, frame.first(length))) {
+        busError(false);
+        return true;
+    }
     if (length == frame.size()) {
         const auto body = frame.first(frame.size() - 4);
         const std::uint32_t crc = ethernetCrc(body);
@@ -163,6 +288,8 @@ void AdapterChip::receiveLocked(std::span<const std::uint8_t> frame)
                                   fcs[2] << 16 | static_cast<std::uint32_t>(fcs[3]) << 24;
         if (crc != got) status |= kRxCrcError;
     }
+    if ((status & kRxCrcError) != 0) ++receiveCounters_.crcErrors;
+    if ((frame[0] & 1) == 0) receiveCounters_.directedBytes += frame.size();
     status |= settings_.rxStatusBits & 0xFFFF;
     if ((status & kRxErrorBits) != 0) status |= des::kErrorSummary;
     const std::uint32_t descriptor = rxCurrent_;
@@ -170,6 +297,7 @@ void AdapterChip::receiveLocked(std::span<const std::uint8_t> frame)
     ++framesReceived_;
     memory_.store32(descriptor, static_cast<std::uint32_t>(frame.size() & 0x3FFF) << 16 | status);
     raiseStatus(kStRxDone);
+    return true;
 }
 
 }  // namespace drivers

@@ -80,7 +80,8 @@ void AdapterChip::writeLocked(unsigned n, std::uint32_t value)
         transmitPollLocked();
         return;
     case 2:
-        return;  // receive descriptors are checked as each frame arrives
+        drainReceiveFifoLocked();  // receive poll demand: the FIFO looks for descriptors again
+        return;
     case 3:
         csr_[3] = value;
         rxCurrent_ = value;
@@ -168,6 +169,10 @@ void AdapterChip::resetLocked()
     rxRunning_ = false;
     txHung_ = false;
     partialFrame_.clear();
+    paced_.clear();  // frames not yet on the wire are lost with the reset
+    rxWaiting_.clear();
+    rxWaitingBytes_ = 0;
+    wireFreeAt_ = Clock::time_point{};
     txFifo_.clear();
     rxFifo_.clear();
     txFifoRead_ = 0;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "drivers/ovnic.h"
+#include "drivers/dyovdmi.h"
+#include "dyovdmi_driver.h"
 #include "ovnic_driver.h"
 
 namespace drivers {
@@ -22,6 +24,7 @@ struct DeviceEntry {
 // The device names this machine's drivers answer to.
 constexpr DeviceEntry kDevices[] = {
     {kOvnicDeviceName, &loadOvnicDriver},
+    {kDyovdmiDeviceName, &loadDyovdmiDriver},
 };
 
 std::string upper(std::string_view s)

@@ -25,14 +25,6 @@ void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v)
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        return up(x) == up(y);
-    });
-}
-
 class DyovdmiDriver final : public DeviceDriver {
 public:
     explicit DyovdmiDriver(std::shared_ptr<SimHost> host) : host_(std::move(host)), parts_(host_->parts()) {}
@@ -147,14 +139,7 @@ std::unique_ptr<DeviceDriver> loadDyovdmiDriver(std::uint32_t& lastError, bool& 
 
 DeviceHandle openDyovdmiDevice(std::string_view name, std::uint32_t& lastError)
 {
-    DeviceHandle handle = openDevice(name, lastError);
-    if (handle || lastError != kErrorFileNotFound || !sameName(name, kDyovdmiDeviceName)) return handle;
-    // The machine's device table does not name this driver: load it here.
-    bool noInterface = false;
-    std::unique_ptr<DeviceDriver> driver = loadDyovdmiDriver(lastError, noInterface);
-    if (!driver) return DeviceHandle{};
-    lastError = 0;
-    return DeviceHandle(std::move(driver));
+    return openDevice(name, lastError);
 }
 
 }  // namespace drivers

@@ -102,6 +102,12 @@ std::uint32_t NdisDriver::queryOid(std::size_t index, std::uint32_t oid,
     case OID_GEN_XMIT_ERROR:
     case OID_GEN_RCV_ERROR:
     case OID_GEN_RCV_NO_BUFFER: word(0); break;
+    case OID_GEN_DIRECTED_BYTES_RCV:
+        word(static_cast<std::uint32_t>(chip.receiveCounters().directedBytes));
+        break;
+    case OID_GEN_RCV_CRC_ERROR: word(chip.receiveCounters().crcErrors); break;
+    case OID_802_3_RCV_OVERRUN: word(chip.receiveCounters().overruns); break;
+    case OID_802_3_XMIT_UNDERRUN: word(0); break;  // transmit data always comes in time
     default:
         return kNdisStatusNotSupported;
     }

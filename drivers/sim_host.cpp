@@ -1,8 +1,10 @@
 #include "drivers/sim_host.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "drivers/ovnic.h"
+#include "drivers/segment_wire.h"
 
 #include "sim_host_parts.h"
 
@@ -153,7 +155,12 @@ std::shared_ptr<SimHost> currentSimHost(std::string& error)
     if (!hostInForce) {
         SimSettings settings;
         if (!loadSimSettingsFromEnvironment(settings, error)) return nullptr;
-        hostInForce = SimHost::create(settings);
+        std::shared_ptr<Wire> wire;
+        if (const char* folder = std::getenv(kSegmentDirVariable); folder != nullptr && *folder != 0) {
+            wire = SegmentWire::open(folder, segmentFaultsOf(settings), error);
+            if (!wire) return nullptr;
+        }
+        hostInForce = SimHost::create(settings, std::move(wire));
     }
     return hostInForce;
 }

@@ -147,6 +147,18 @@ bool applyItem(std::string_view key, std::string_view value, bool hasValue, SimS
     } else if (key == "dma-free") {
         if (value != "refuse") return false;
         s.dmaFreeRefused = true;
+    } else if (key == "pacing") {
+        if (value != "on" && value != "off") return false;
+        s.pacing = value == "on";
+    } else if (key == "segment-drop") {
+        if (!number(0xFFFFFFFF)) return false;
+        s.segmentDropEvery = n;
+    } else if (key == "segment-corrupt") {
+        if (!number(0xFFFFFFFF)) return false;
+        s.segmentCorruptEvery = n;
+    } else if (key == "segment-delay") {
+        if (!number(60000)) return false;
+        s.segmentDelayMs = n;
     } else {
         return false;
     }

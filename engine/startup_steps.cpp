@@ -4,13 +4,6 @@
 
 bool DteSetUpPageCache() { return true; }
 void DteFreePageCache() {}
-void DteResetEngineState() {}
-void DteSetUpClientLibrary() {}
-void DteReleaseClientLists() {}
-void DteSetUpSessionRegistry() {}
 DteStatus DteRegisterIndications() { return kDteSuccess; }
 void DteStopIndications() {}
-void DteCloseSessions() {}
 void DteFreeQueryBuffers() {}
-void DteFreeLogFileName() {}
-void DteCloseAllConnections() {}

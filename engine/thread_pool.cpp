@@ -1,6 +1,7 @@
 #include "thread_pool.h"
 
 #include <array>
+#include <chrono>
 #include <mutex>
 
 #include "platform/thread.h"
@@ -154,17 +155,23 @@ std::uint16_t DteClaimIdleExecutor(std::uint16_t start)
 {
     const std::uint16_t count = DteSlotCountStarted();
     std::uint16_t current = (start < kDteFirstExecutorSlot || start >= count) ? kDteFirstExecutorSlot : start;
-    if (claim(current)) {
-        return current;
-    }
+    const std::uint16_t executors = count > kDteFirstExecutorSlot ? count - kDteFirstExecutorSlot : 1;
+    // An executor that has just finished goes idle a moment later: yield for a few milliseconds
+    // to catch it before falling back to the poll pauses.
+    constexpr auto kYieldSpan = std::chrono::milliseconds(5);
+    const auto yieldUntil = std::chrono::steady_clock::now() + kYieldSpan;
     for (;;) {
-        platform::pause(platform::timing().pollMs);
-        if (claim(current)) {
-            return current;
+        // Every executor from the current one on is tried before each pause.
+        for (std::uint16_t tried = 0; tried < executors; ++tried) {
+            if (claim(current)) {
+                return current;
+            }
+            current = nextExecutor(current, count);
         }
-        current = nextExecutor(current, count);
-        if (claim(current)) {
-            return current;
+        if (std::chrono::steady_clock::now() < yieldUntil) {
+            std::this_thread::yield();
+        } else {
+            platform::pause(platform::timing().pollMs);
         }
     }
 }

@@ -41,8 +41,9 @@ DteThreadSlot& DteSlot(std::uint16_t slot);
 platform::WaitResult DteWaitSlot(std::uint16_t slot, std::uint32_t timeoutMs);
 // Sets busy to 1 and the slot's event; non-zero on success.
 int DteSignalSlot(std::uint16_t slot);
-// Finds an idle executor from `start` on, claiming it (busy 0 -> 1 in one atomic step); waits
-// in poll steps until one is idle. Never returns the scheduler's or the logger's slot.
+// Finds an idle executor from `start` on, claiming it (busy 0 -> 1 in one atomic step). Every
+// executor is tried before each pause; it waits without bound until one is idle. Never returns
+// the scheduler's or the logger's slot.
 std::uint16_t DteClaimIdleExecutor(std::uint16_t start);
 // Claims an idle executor and hands it a job.
 std::uint16_t DteHandJobToExecutor(std::uint16_t start, std::uint32_t jobTag, void* work);

@@ -1,32 +1,27 @@
-// A minimal ovdiag: opens the adapter and shows the MAC diagnostic dialog.
+// ovdiag: opens the adapter through its driver, finds it on the PCI bus and prepares its rings,
+// then runs the main dialog; at the end the rings are freed and the driver is closed.
 #include <QApplication>
 
-#include <cstdio>
-
 #include "diag/adapter.h"
+#include "diag/diag_app.h"
+#include "diag/diag_dialogs.h"
 #include "diag/mac_diag_dlg.h"
+#include "diag/txrx_dlg.h"
 
 int main(int argc, char** argv)
 {
+    diag::CAdapter adapter;  // outlives every dialog that uses it
     QApplication app(argc, argv);
-    diag::CAdapter adapter;
-    if (!adapter.OpenAdapter()) {
-        std::fprintf(stderr, "ovdiag: Failed to open ovnic.vxd\n");
-        return 1;
-    }
-    if (adapter.DetectAdapter() == 0) {
-        std::fprintf(stderr, "ovdiag: No any PCI Ethernet adapter on the system\n");
-        return 1;
-    }
-    if (!adapter.AllocRings()) {
-        std::fprintf(stderr, "ovdiag: no DMA memory for the descriptor rings\n");
-        return 1;
-    }
+    diag::QtMessageBoxPort boxes;
+    if (diag::startDiagnostics(adapter, boxes) != diag::StartResult::Ready) return 1;
     {
-        diag::CMacDiagDlg dialog(adapter);
-        dialog.exec();
+        // One of each test dialog for the whole run, so each keeps its texts between openings.
+        diag::CMacDiagDlg macTest(adapter);
+        diag::CTxRxDlg txRx(adapter, boxes);
+        diag::DialogRunner runner;
+        diag::CDiagMainDlg mainDialog(adapter, boxes, macTest, txRx, runner);
+        mainDialog.exec();
     }
-    adapter.FreeRings();
-    adapter.CloseAdapterDriver();
+    diag::endDiagnostics(adapter);
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "diag/adapter.h"
-#include "diag/timing.h"
+#include "platform/timing.h"
 #include "drivers/ovnic.h"
 #include "platform/thread.h"
 
@@ -182,11 +182,11 @@ std::uint8_t CAdapter::GetLinkState()
 bool CAdapter::WaitForLink()
 {
     const auto start = std::chrono::steady_clock::now();
-    const auto limit = std::chrono::milliseconds(timing().linkWaitMs);
+    const auto limit = std::chrono::milliseconds(platform::timing().linkWaitMs);
     for (;;) {
         if ((ReadCsr(12) & 0x6) != 0x6) return true;
         if (std::chrono::steady_clock::now() - start >= limit) return false;
-        platform::pause(timing().linkPollMs);
+        platform::pause(platform::timing().linkPollMs);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "diag/adapter.h"
-#include "diag/timing.h"
+#include "platform/timing.h"
 #include "le_bytes.h"
 #include "platform/thread.h"
 
@@ -134,7 +134,7 @@ void CAdapter::clearStatusCounters()
 
 void CAdapter::InitAdapter()
 {
-    const DiagTiming& t = timing();
+    const platform::TimingProfile& t = platform::timing();
     txCursor = txReclaim = 0;
     rxCursor = rxReclaim = 0;
     framesInFlight = 0;
@@ -203,7 +203,7 @@ void CAdapter::SendSetupFrame()
     SetDes(Ring::Tx, 0, kDes1, kSetupControl);
     GiveToChip(Ring::Tx, 0);
     WriteCsr(1, 1);
-    platform::pause(timing().setupFrameMs);
+    platform::pause(platform::timing().setupFrameMs);
 }
 
 void CAdapter::FillTxBuffers()

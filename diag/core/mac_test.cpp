@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "diag/adapter.h"
-#include "diag/timing.h"
+#include "platform/timing.h"
 #include "platform/thread.h"
 
 namespace diag {
@@ -109,7 +109,7 @@ bool rxFifoTest(CAdapter& adapter, MacTestView& view)
 // Returns the row's final text.
 std::string loopbackTest(CAdapter& adapter, MacTestView& view)
 {
-    const DiagTiming& t = timing();
+    const platform::TimingProfile& t = platform::timing();
     adapter.InitAdapter();
     platform::pause(t.loopbackSettleMs);
     adapter.FillTxBuffers();
@@ -149,7 +149,7 @@ bool filterTest(CAdapter& adapter)
     adapter.SetDes(Ring::Tx, adapter.txCursor, kDes1, kTxControl + kFilterTestLength);
     adapter.GiveToChip(Ring::Tx, adapter.txCursor);
     adapter.WriteCsr(1, 1);
-    platform::pause(timing().filterWaitMs);
+    platform::pause(platform::timing().filterWaitMs);
     return adapter.OwnedByChip(Ring::Rx, adapter.rxCursor);
 }
 

@@ -256,9 +256,9 @@ TEST_F(AdapterTest, WaitForLinkWaitsForASlowLinkAndGivesUpOnNone)
         EXPECT_FALSE(adapter.WaitForLink());
     }
     {
-        DiagTiming t = test::shortTiming();
+        platform::TimingProfile t = test::shortTiming();
         t.linkWaitMs = 5000;
-        TimingOverride longer(t);
+        platform::TimingOverride longer(t);
         CAdapter adapter;
         start(adapter, "link-delay=30");
         adapter.InitAdapter();

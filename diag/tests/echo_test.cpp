@@ -1,4 +1,5 @@
 // Two stations on one wire in this process: one in echo mode, one sending test frames.
+// The chips send at once (pacing off), so each step can look at the rings right after a poll.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,12 +17,12 @@ class EchoTest : public test::SimFixture {};
 TEST_F(EchoTest, EchoStationSendsEachFrameBackWithTheAddressesSwapped)
 {
     auto wire = std::make_shared<drivers::LoopbackWire>();
-    test::installHost("ndis=none;mac=02:00:00:00:00:0E", wire);
+    test::installHost("pacing=off;ndis=none;mac=02:00:00:00:00:0E", wire);
     CAdapter echo;
     ASSERT_TRUE(echo.OpenAdapter());
     ASSERT_GT(echo.DetectAdapter(), 0);
     ASSERT_TRUE(echo.AllocRings());
-    test::installHost("ndis=none;mac=02:00:00:00:00:0A", wire);
+    test::installHost("pacing=off;ndis=none;mac=02:00:00:00:00:0A", wire);
     CAdapter sender;
     ASSERT_TRUE(sender.OpenAdapter());
     ASSERT_GT(sender.DetectAdapter(), 0);
@@ -68,12 +69,12 @@ TEST_F(EchoTest, StatusCountersTakeTheDescriptorBits)
 {
     auto wire = std::make_shared<drivers::LoopbackWire>();
     // The receiver sees CRC errors; the sender's frame goes out after three collisions.
-    test::installHost("ndis=none;mac=02:00:00:00:00:0E;rx-status=0x8002", wire);
+    test::installHost("pacing=off;ndis=none;mac=02:00:00:00:00:0E;rx-status=0x8002", wire);
     CAdapter receiver;
     ASSERT_TRUE(receiver.OpenAdapter());
     ASSERT_GT(receiver.DetectAdapter(), 0);
     ASSERT_TRUE(receiver.AllocRings());
-    test::installHost("ndis=none;mac=02:00:00:00:00:0A;tx-status=0x0018", wire);
+    test::installHost("pacing=off;ndis=none;mac=02:00:00:00:00:0A;tx-status=0x0018", wire);
     CAdapter sender;
     ASSERT_TRUE(sender.OpenAdapter());
     ASSERT_GT(sender.DetectAdapter(), 0);
@@ -104,7 +105,7 @@ TEST_F(EchoTest, StatusCountersTakeTheDescriptorBits)
 TEST_F(EchoTest, FrameWithoutCarrierNeverLeaves)
 {
     auto wire = std::make_shared<drivers::LoopbackWire>();
-    auto other = test::installHost("ndis=none;mac=02:00:00:00:00:0E", wire);
+    auto other = test::installHost("pacing=off;ndis=none;mac=02:00:00:00:00:0E", wire);
     auto host = test::installHost("ndis=none;link=down", wire);
     CAdapter sender;
     ASSERT_TRUE(sender.OpenAdapter());

@@ -7,14 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "diag/adapter.h"
-#include "diag/timing.h"
+#include "platform/timing.h"
 #include "drivers/sim_host.h"
 
 namespace diag::test {
 
-inline DiagTiming shortTiming()
+inline platform::TimingProfile shortTiming()
 {
-    DiagTiming t;
+    platform::TimingProfile t;
     t.stopSettleMs = 0;
     t.resetMs = 0;
     t.transceiverResetMs = 0;
@@ -29,6 +29,10 @@ inline DiagTiming shortTiming()
     t.loopbackRxTimeoutMs = 20;
     t.filterWaitMs = 0;
     t.displayRefreshMs = 5;
+    t.probeWaitMs = 50;
+    t.echoTimerMs = 10;
+    t.pingPongTimerMs = 20;
+    t.rateUpdateMs = 100;
     return t;
 }
 
@@ -58,7 +62,7 @@ protected:
         return host;
     }
 
-    TimingOverride timing_{shortTiming()};
+    platform::TimingOverride timing_{shortTiming()};
 };
 
 }  // namespace diag::test

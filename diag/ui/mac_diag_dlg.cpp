@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "diag/adapter.h"
-#include "diag/timing.h"
+#include "platform/timing.h"
 #include "platform/thread.h"
 
 namespace diag {
@@ -106,7 +106,7 @@ void CMacDiagDlg::onBeginTest()
         return;
     }
     worker_ = std::move(*started);
-    refresh_->start(static_cast<int>(timing().displayRefreshMs));
+    refresh_->start(static_cast<int>(platform::timing().displayRefreshMs));
 }
 
 void CMacDiagDlg::onRefresh()

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "drivers/device.h"
+#include "drivers/ovnic.h"
 
 namespace drivers {
 
@@ -32,17 +33,11 @@ inline constexpr std::uint32_t kDyovdmiDataAreaSize = 60;
 inline constexpr std::uint32_t kDyovdmiOidDataOffset = 8;
 inline constexpr std::uint32_t kDyovdmiMaxAdapters = kDyovdmiListRequestSize - 1;
 
-// Standard NDIS OIDs that the agent asks for beyond those of drivers/ovnic.h.
-inline constexpr std::uint32_t OID_GEN_DIRECTED_BYTES_RCV = 0x00020207;
-inline constexpr std::uint32_t OID_GEN_RCV_CRC_ERROR = 0x0002020D;
-inline constexpr std::uint32_t OID_802_3_RCV_OVERRUN = 0x01020203;
-inline constexpr std::uint32_t OID_802_3_XMIT_UNDERRUN = 0x01020204;
 
 // The text DYOVDMI_GET_DRIVER_TEXT answers.
 inline constexpr std::string_view kDyovdmiDriverText = "ORVA OV5120 Fast Ethernet NDIS Driver";
 
-// Opens a device name as openDevice does, and reaches the `dyovdmi` driver also while the
-// machine's device table does not list it yet.
+// Opens a device name as openDevice does (the device table lists the `dyovdmi` driver).
 DeviceHandle openDyovdmiDevice(std::string_view name, std::uint32_t& lastError);
 
 }  // namespace drivers

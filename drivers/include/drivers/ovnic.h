@@ -51,7 +51,11 @@ inline constexpr std::uint32_t OID_GEN_RCV_OK = 0x00020102;
 inline constexpr std::uint32_t OID_GEN_XMIT_ERROR = 0x00020103;
 inline constexpr std::uint32_t OID_GEN_RCV_ERROR = 0x00020104;
 inline constexpr std::uint32_t OID_GEN_RCV_NO_BUFFER = 0x00020105;
+inline constexpr std::uint32_t OID_GEN_DIRECTED_BYTES_RCV = 0x00020207;
+inline constexpr std::uint32_t OID_GEN_RCV_CRC_ERROR = 0x0002020D;
 inline constexpr std::uint32_t OID_802_3_PERMANENT_ADDRESS = 0x01010101;
 inline constexpr std::uint32_t OID_802_3_CURRENT_ADDRESS = 0x01010102;
+inline constexpr std::uint32_t OID_802_3_RCV_OVERRUN = 0x01020203;
+inline constexpr std::uint32_t OID_802_3_XMIT_UNDERRUN = 0x01020204;
 
 }  // namespace drivers

@@ -1,7 +1,8 @@
 // Settings of the simulated machine behind the adapter drivers: its adapters and the faults
 // injected into them. They come from a settings file named by VELT_ADAPTER_SIM_FILE and from
 // the variable VELT_ADAPTER_SIM (applied after the file), both as items "key=value" or "key"
-// separated by new lines or ';'; '#' starts a comment to the end of its line.
+// separated by new lines or ';'; '#' starts a comment to the end of its line. The segment that
+// the machine's chips join is the folder named by VELT_SEGMENT_DIR (see drivers/segment_wire.h).
 #pragma once
 
 #include <array>
@@ -48,6 +49,11 @@ struct SimSettings {
     std::uint32_t rxStatusBits = 0;                   // rx-status=bits
     int dmaAllocLimit = -1;                           // dma-alloc=refuse | dma-alloc-limit=n
     bool dmaFreeRefused = false;                      // dma-free=refuse
+    // Wire.
+    bool pacing = true;                               // pacing=on|off (frames leave at link speed)
+    std::uint32_t segmentDropEvery = 0;               // segment-drop=n: every n-th frame received is lost
+    std::uint32_t segmentCorruptEvery = 0;            // segment-corrupt=n: every n-th arrives damaged
+    std::uint32_t segmentDelayMs = 0;                 // segment-delay=ms: frames arrive this much later
 };
 
 // Applies the items of a settings text; false with a message naming the first bad item.

@@ -28,6 +28,28 @@ struct TimingProfile {
     // Adapter agent.
     std::uint32_t agentRetryTimerMs = 5000;
     std::uint32_t agentRetryCount = 10;
+    // Adapter diagnostics: chip initialisation.
+    std::uint32_t stopSettleMs = 10;         // after stopping receiver and transmitter
+    std::uint32_t resetMs = 2;               // software reset held
+    std::uint32_t transceiverResetMs = 100;  // transceiver reset held (newer revisions)
+    std::uint32_t linkSetupMs = 10;          // after each link set-up write
+    std::uint32_t startSettleMs = 10;        // before and after starting the chip
+    std::uint32_t setupFrameMs = 20;         // after the setup frame is handed over
+    // Adapter diagnostics: link.
+    std::uint32_t linkWaitMs = 3000;         // WaitForLink gives up after this
+    std::uint32_t linkPollMs = 10;
+    // Adapter diagnostics: MAC test.
+    std::uint32_t loopbackSettleMs = 100;    // after the second initialisation
+    std::uint32_t loopbackModeMs = 10;       // after internal loopback is switched on
+    std::uint32_t loopbackTxTimeoutMs = 500; // a transmit descriptor not back: "Transmit error!"
+    std::uint32_t loopbackRxTimeoutMs = 500; // a looped frame not received: "Receive error!"
+    std::uint32_t filterWaitMs = 200;        // address filter test
+    std::uint32_t displayRefreshMs = 50;     // a running test's texts reach its dialog
+    // Adapter diagnostics: transmit-and-receive test.
+    std::uint32_t probeWaitMs = 150;         // after each broadcast probe for the echo station
+    std::uint32_t echoTimerMs = 100;         // counter display in echo mode
+    std::uint32_t pingPongTimerMs = 200;     // counter display and receive time-out ticks
+    std::uint32_t rateUpdateMs = 1000;       // rates are computed once more than this passed
 };
 
 // The profile in force.

@@ -1,0 +1,37 @@
+#include "agent/agent_state.h"
+
+#include "dmi/dmilink.h"
+
+namespace agent {
+
+AgentState& agentState()
+{
+    static AgentState state;
+    return state;
+}
+
+void resetAgentState()
+{
+    AgentState& s = agentState();
+    {
+        std::lock_guard lock(s.adapterLock);
+        s.driver.close();
+        s.table = AdapterTable{};
+        s.currentRow = 0;
+    }
+    if (s.connection != nullptr) {
+        OpenConnection(s.connection, nullptr);
+        ReleaseConnectionInfo(s.connection, 0);
+        s.connection = nullptr;
+    }
+    s.managementHandle = 0;
+    s.specLevel.clear();
+    s.description.clear();
+    s.fileTypes.clear();
+    s.componentId = 0;
+    s.ciHandle = 0;
+    s.retryCount = 0;
+    s.programFolder.clear();
+}
+
+}  // namespace agent

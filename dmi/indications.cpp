@@ -1,0 +1,161 @@
+// Indication delivery and unasked frames. A link's reader hands every unasked frame to the
+// delivery thread; callbacks and instrumentation calls never run on a reader.
+#include "alloc.h"
+#include "callback_queue.h"
+#include "client_state.h"
+#include "dmi/dmilink.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace dmi::client {
+
+namespace {
+
+struct Delivery {
+    std::mutex mutex;
+    DmiIndicationCallbacks table{};
+    bool haveTable = false;
+    std::atomic<bool> delivering{false};
+    CallbackQueue queue;
+};
+
+// Unasked frames beyond this many waiting are dropped: an SP cannot make the library grow
+// without bound.
+constexpr std::size_t kMaxWaiting = 10000;
+
+Delivery& delivery() {
+    static Delivery* d = new Delivery;
+    return *d;
+}
+
+DmiIndicationCallbacks tableCopy(bool& have) {
+    Delivery& d = delivery();
+    std::lock_guard lock(d.mutex);
+    have = d.haveTable;
+    return d.table;
+}
+
+// Decodes one indication (see wire.h) and calls its callback.
+void deliver(const std::vector<std::uint8_t>& payload) {
+    bool have = false;
+    const DmiIndicationCallbacks cb = tableCopy(have);
+    if (!have || !delivery().delivering.load()) return;
+    wire::Reader r(payload.data(), payload.size());
+    const std::uint32_t code = r.u32();
+    const DmiUnsigned handle = r.u32();
+    DmiNodeAddress sender{};
+    if (!r.nodeAddress(sender)) return;
+    switch (code) {
+    case 1: {
+        DmiString* language = r.string();
+        const DmiId comp = r.u32();
+        DmiDate* when = r.date();
+        DmiMultiRowData* rows = r.multiRowData();
+        if (!r.failed() && cb.deliverEvent != nullptr)
+            cb.deliverEvent(handle, &sender, language, comp, when, rows);
+        mem::freeString(language);
+        std::free(when);
+        mem::freeMultiRowData(rows);
+        break;
+    }
+    case 2: {
+        DmiComponentInfo* info = r.componentInfoPtr();
+        if (!r.failed() && cb.componentAdded != nullptr) cb.componentAdded(handle, &sender, info);
+        mem::freeComponentInfo(info);
+        break;
+    }
+    case 3: {
+        const DmiId comp = r.u32();
+        if (!r.failed() && cb.componentDeleted != nullptr) cb.componentDeleted(handle, &sender, comp);
+        break;
+    }
+    case 4:
+    case 5: {
+        const DmiId comp = r.u32();
+        DmiString* language = r.string();
+        auto fn = code == 4 ? cb.languageAdded : cb.languageDeleted;
+        if (!r.failed() && fn != nullptr) fn(handle, &sender, comp, language);
+        mem::freeString(language);
+        break;
+    }
+    case 6: {
+        const DmiId comp = r.u32();
+        DmiGroupInfo* info = r.groupInfoPtr();
+        if (!r.failed() && cb.groupAdded != nullptr) cb.groupAdded(handle, &sender, comp, info);
+        mem::freeGroupInfo(info);
+        break;
+    }
+    case 7: {
+        const DmiId comp = r.u32();
+        const DmiId group = r.u32();
+        if (!r.failed() && cb.groupDeleted != nullptr) cb.groupDeleted(handle, &sender, comp, group);
+        break;
+    }
+    case 8: {
+        const std::uint8_t expired = r.u8();
+        DmiRowData* row = r.rowDataPtr();
+        if (!r.failed() && cb.subscriptionNotice != nullptr)
+            cb.subscriptionNotice(handle, &sender, expired, row);
+        if (row != nullptr) {
+            mem::clearRowData(*row);
+            std::free(row);
+        }
+        break;
+    }
+    default: break;
+    }
+    mem::clearNodeAddress(sender);
+}
+
+// A call for no registration of this process is refused.
+void refuseCi(const std::weak_ptr<Link>& weak, std::uint32_t requestId) {
+    auto link = weak.lock();
+    if (!link) return;
+    wire::Writer w(wire::FrameKind::CiReply, requestId);
+    w.u32(DMIERR_DIRECT_INTERFACE_NOT_REGISTERED);
+    link->send(w.finish());
+}
+
+}  // namespace
+
+void onUnasked(const std::weak_ptr<Link>& link, wire::FrameKind kind, std::uint32_t requestId,
+               std::vector<std::uint8_t> payload) {
+    if (kind == wire::FrameKind::Indication) {
+        delivery().queue.post([p = std::move(payload)] { deliver(p); }, kMaxWaiting);
+    } else if (kind == wire::FrameKind::CiCall) {
+        auto strong = link.lock();
+        if (strong && dispatchCiCall(strong, requestId, payload)) return;
+        delivery().queue.post([link, requestId] { refuseCi(link, requestId); }, kMaxWaiting);
+    }
+}
+
+}  // namespace dmi::client
+
+extern "C" {
+
+DmiErrorStatus SetIndicationCallbacks(const DmiIndicationCallbacks* callbacks, uint32_t) {
+    auto& d = dmi::client::delivery();
+    std::lock_guard lock(d.mutex);
+    if (callbacks == nullptr) {
+        d.table = DmiIndicationCallbacks{};
+        d.haveTable = false;
+    } else {
+        d.table = *callbacks;
+        d.haveTable = true;
+    }
+    return DMIERR_NO_ERROR;
+}
+
+DmiErrorStatus StartIndicationDelivery(void) {
+    dmi::client::delivery().delivering.store(true);
+    return DMIERR_NO_ERROR;
+}
+
+DmiErrorStatus StopIndicationDelivery(void) {
+    dmi::client::delivery().delivering.store(false);
+    return DMIERR_NO_ERROR;
+}
+
+}  // extern "C"

@@ -1,0 +1,96 @@
+// The Service Provider's database: components with their languages and groups, groups with
+// their attributes and rows. Rows keep their insertion order; a keyless group has one row.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dmispd {
+
+// One attribute value: numbers in `number`, strings in `bytes` (exactly as given), dates in all
+// 28 bytes of `date`.
+struct Value {
+    std::uint32_t type = 0;
+    std::uint64_t number = 0;
+    std::optional<std::string> bytes;
+    std::optional<std::array<char, 28>> date;
+    bool operator==(const Value&) const = default;
+};
+
+struct EnumEntry {
+    std::string name;
+    std::uint32_t value = 0;
+};
+
+struct Attribute {
+    std::uint32_t id = 0;
+    std::string name;
+    std::optional<std::string> pragma;
+    std::optional<std::string> description;
+    std::uint32_t storage = 0;  // 0 common, 1 specific
+    std::uint32_t access = 1;   // 1 read-only, 2 read-write, 3 write-only, 4 unsupported
+    std::uint32_t type = 0;
+    std::uint32_t maxSize = 0;
+    bool hasEnum = false;
+    std::vector<EnumEntry> enumeration;
+    bool instrumented = false;  // served by component instrumentation
+    bool unknown = false;       // the value is unknown
+    std::optional<Value> initial;  // the value a new row starts with
+};
+
+struct Row {
+    std::vector<std::optional<Value>> values;  // one per attribute, in attribute order
+};
+
+struct Group {
+    std::uint32_t id = 0;
+    std::string name;
+    std::string className;
+    std::optional<std::string> pragma;
+    std::optional<std::string> description;
+    std::vector<std::uint32_t> keys;  // key attribute ids
+    std::vector<Attribute> attributes;  // ascending ids
+    std::vector<Row> rows;
+};
+
+struct Component {
+    std::uint32_t id = 0;
+    std::string name;
+    std::optional<std::string> pragma;
+    std::optional<std::string> description;
+    std::vector<std::string> languages;
+    std::vector<Group> groups;  // ascending ids
+};
+
+struct Database {
+    std::vector<Component> components;  // ascending ids
+    std::uint32_t nextHandle = 0x10001;  // the next session handle (handles are never reused)
+
+    Component* component(std::uint32_t id);
+    const Component* component(std::uint32_t id) const;
+    std::uint32_t nextComponentId() const;
+    // Inserts keeping ids ascending.
+    void insert(Component c);
+};
+
+Group* findGroup(Component& c, std::uint32_t id);
+const Group* findGroup(const Component& c, std::uint32_t id);
+// Index of the attribute in the group, or -1.
+int attributeIndex(const Group& g, std::uint32_t id);
+
+// Component 1: the SP's own, with its ComponentID group and the standard subscription groups.
+inline constexpr const char* kComponentIdClass = "DMTF|ComponentID|001";
+inline constexpr const char* kSubscriptionClass = "DMTF|SP Indication Subscription|001";
+inline constexpr const char* kFilterClass = "DMTF|SPFilterInformation|001";
+inline constexpr const char* kDefaultLanguage = "en|US|iso8859-1";
+Component builtinComponent(const std::string& installDate);
+
+// Atomic persistence in the data folder: the file is written beside and renamed over.
+bool saveDatabase(const Database& db, const std::string& path, std::string& error);
+// Reads a database file; a short, corrupt or hostile file gives false with a message.
+bool loadDatabase(const std::string& path, Database& db, std::string& error);
+
+}  // namespace dmispd

@@ -1,0 +1,50 @@
+// dmispd's server: a Unix socket for local clients and TCP for remote ones (127.0.0.1 unless
+// an address is given). It can run inside a test process or as the dmispd program.
+#pragma once
+
+#include "dmispd/service.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dmispd {
+
+struct ServerOptions {
+    std::string dataDir;                  // the database and the install work folder
+    std::string socketPath;               // local clients; "" for none
+    bool tcp = true;                      // remote clients
+    std::string tcpAddress = "127.0.0.1";
+    std::uint16_t tcpPort = 7105;         // 0: any free port (see Server::tcpPort)
+    bool faults = false;                  // accept the test fault switch
+    unsigned workers = 8;                 // threads that run requests
+    std::uint32_t ciTimeoutMs = 30000;    // an instrumentation call not answered by then: 0x10B
+    std::uint32_t sweepMs = 1000;         // how often subscriptions are checked for expiry
+};
+
+// The data folder of a dmispd started without --data: $DMISPD_DATA, else
+// $XDG_DATA_HOME/velt2/dmispd, else ~/.local/share/velt2/dmispd.
+std::string defaultDataDir();
+
+class Server {
+public:
+    // Starts listening; null with a message when the data folder is in use or damaged, or a
+    // socket cannot be made.
+    static std::unique_ptr<Server> start(const ServerOptions& options, std::string& error);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Closes every client and listener and joins every thread (also done by the destructor).
+    void stop();
+    std::uint16_t tcpPort() const;
+    Service& service();
+
+    struct Impl;
+
+private:
+    explicit Server(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dmispd

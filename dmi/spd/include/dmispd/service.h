@@ -1,0 +1,156 @@
+// The Service Provider's command engine: sessions, the database and its persistence, the
+// management commands and the test fault switch. Thread-safe; the server calls it from its
+// workers.
+#pragma once
+
+#include "dmi/dmitypes.h"
+#include "dmi/wire.h"
+#include "dmispd/ci_router.h"
+#include "dmispd/indication.h"
+#include "dmispd/model.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+#include <shared_mutex>
+#include <string>
+#include <sys/types.h>
+
+namespace dmispd {
+
+// Who sent a request.
+struct ClientInfo {
+    std::uint64_t id = 0;
+    bool local = true;   // Unix socket (may name files), or TCP
+    bool hasPeer = false;
+    uid_t uid = 0;       // the local peer's credentials
+    gid_t gid = 0;
+    std::string subscriber;
+};
+
+struct Result {
+    DmiErrorStatus status = 0;
+    bool outputs = false;    // the handler wrote the reply's outputs
+    bool malformed = false;  // the request did not decode: the client is closed
+    std::vector<Indication> indications;  // to deliver after the reply
+};
+
+class Service {
+public:
+    Service(std::string dataDir, bool faultsEnabled);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Loads the database from the data folder (made with component 1 when there is none).
+    bool open(std::string& error);
+
+    // Runs one request; the reply's outputs go to `out` after its status.
+    Result handle(const ClientInfo& client, dmi::wire::Command command, std::uint32_t spHandle,
+                  dmi::wire::Reader& args, dmi::wire::Writer& out);
+    // Writes the null outputs of a command whose handler wrote none.
+    static void writeNullOutputs(dmi::wire::Command command, dmi::wire::Writer& out);
+
+    // The client went away: its sessions end.
+    void dropClient(std::uint64_t clientId);
+
+    // Direct access for tests and tools: changes are saved when `change` returns true.
+    bool withDatabase(const std::function<bool(Database&)>& change);
+
+    std::string databasePath() const;
+
+    // Component instrumentation registered with this SP.
+    CiRouter& instrumentation() { return ci_; }
+
+    // The remote subscribers an indication goes to, by the subscription and filter rows of
+    // component 1.
+    std::vector<Subscriber> recipients(const Indication& indication);
+    // Subscription notices due at `now` (a DMI date): a warning once when the warning date has
+    // passed; at the expiration date the notice and the end of the subscription and its filters.
+    std::vector<Indication> sweepSubscriptions(const std::string& now);
+    // An event of a component, with its rows (severity for the filters).
+    static Indication makeEvent(std::uint32_t compId, std::uint32_t severity,
+                                const DmiString* language, const DmiMultiRowData* rows,
+                                const std::string& when);
+    static Indication makeNotice(bool expired, const DmiRowData& subscription);
+
+private:
+    struct Session {
+        std::uint64_t client = 0;
+        std::string language;
+    };
+    struct Fault {
+        DmiErrorStatus status = 0;
+        std::uint32_t count = 0;
+        std::uint32_t delayMs = 0;
+    };
+    using Reader = dmi::wire::Reader;
+    using Writer = dmi::wire::Writer;
+
+    bool sessionOf(const ClientInfo& c, std::uint32_t h, Session* copy = nullptr);
+    bool persist();  // with the database lock held exclusively
+    bool applyFault(dmi::wire::Command command, DmiErrorStatus& status);
+
+    Result doRegister(const ClientInfo& c, Reader& r, Writer& w);
+    Result doUnregister(std::uint32_t h, Reader& r);
+    Result doGetVersion(Reader& r, Writer& w);
+    Result doGetConfig(std::uint32_t h, Reader& r, Writer& w);
+    Result doSetConfig(std::uint32_t h, Reader& r);
+    Result doListComponents(Reader& r, Writer& w, bool byClass);
+    Result doListLanguages(Reader& r, Writer& w);
+    Result doListClassNames(Reader& r, Writer& w);
+    Result doListGroups(Reader& r, Writer& w);
+    Result doListAttributes(Reader& r, Writer& w);
+    Result doAddComponent(const ClientInfo& c, Reader& r, Writer& w);
+    Result doAddLanguage(const ClientInfo& c, Reader& r, Writer& w);
+    Result doAddGroup(const ClientInfo& c, Reader& r, Writer& w);
+    Result doDeleteComponent(Reader& r);
+    Result doDeleteLanguage(Reader& r);
+    Result doDeleteGroup(Reader& r);
+    Result doAddRow(Reader& r);
+    Result doDeleteRow(Reader& r);
+    Result doGetAttribute(Reader& r, Writer& w, const std::string& language);
+    Result doGetMultiple(Reader& r, Writer& w, const std::string& language);
+    Result doSetAttribute(Reader& r, const std::string& language);
+    Result doSetMultiple(Reader& r, const std::string& language);
+    Result doSetFault(Reader& r);
+    Result doRegisterCi(const ClientInfo& c, Reader& r, Writer& w);
+    Result doUnregisterCi(const ClientInfo& c, Reader& r);
+    Result doInjectEvent(Reader& r);
+    Result doInjectNotice(Reader& r);
+    Result doDescribe(Reader& r, Writer& w);
+
+    // Requests for attributes that registered instrumentation serves (nothing when the request
+    // names none).
+    std::optional<Result> ciGetAttribute(std::uint32_t comp, std::uint32_t group, std::uint32_t attr,
+                                         const DmiAttributeValues* keys, const std::string& language,
+                                         Writer& w);
+    std::optional<Result> ciGetMultiple(const DmiMultiRowRequest& request, const std::string& language,
+                                        Writer& w);
+    std::optional<Result> ciSetAttribute(std::uint32_t comp, std::uint32_t group, std::uint32_t attr,
+                                         const DmiAttributeValues* keys, std::uint32_t mode,
+                                         const DmiDataUnion* value, const std::string& language);
+    std::optional<Result> ciSetMultiple(std::uint32_t mode, const DmiMultiRowData& rows,
+                                        const std::string& language);
+    std::optional<Result> ciRowChange(bool add, const DmiRowData& row);
+    bool routedGroup(std::uint32_t comp, std::uint32_t group);  // with the database lock held
+
+    const std::string dataDir_;
+    const bool faultsEnabled_;
+    std::shared_mutex dbMutex_;
+    Database db_;
+    std::mutex sessionMutex_;
+    std::map<std::uint32_t, Session> sessions_;
+    std::mutex faultMutex_;
+    std::map<std::uint32_t, Fault> faults_;
+    std::mutex installMutex_;  // one install at a time (the compiler is not re-entrant)
+    CiRouter ci_;
+    std::mutex noticeMutex_;
+    std::map<std::string, bool> warned_;  // subscriptions warned of their expiry, by key text
+};
+
+}  // namespace dmispd

@@ -1,0 +1,398 @@
+// The segment's sockets, the peer list read from the folder, the delivery thread and the
+// injected faults.
+#include "drivers/segment_wire.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace drivers {
+
+namespace {
+
+constexpr const char* kStationSuffix = ".station";
+constexpr int kSocketBufferBytes = 1 << 20;
+constexpr long kPeerWaitUs = 20000;  // longest wait for a peer's full queue
+
+std::uint64_t nowNs()
+{
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+// One open file descriptor, closed when it ends.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool makeAddress(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool endsWith(const std::string& s, const std::string& suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void putLe(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint64_t getLe(std::span<const std::uint8_t> in, std::size_t at, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(in[at + static_cast<std::size_t>(i)]) << (8 * i);
+    return v;
+}
+
+struct Peer {
+    std::string path;
+    sockaddr_un address;
+};
+
+struct Delayed {
+    std::uint64_t dueNs;
+    const FrameSink* from;  // a station of this wire, or nullptr for a frame from the socket
+    std::vector<std::uint8_t> frame;
+};
+
+}  // namespace
+
+SegmentFaults segmentFaultsOf(const SimSettings& settings)
+{
+    return {settings.segmentDropEvery, settings.segmentCorruptEvery, settings.segmentDelayMs};
+}
+
+std::vector<std::uint8_t> encodeSegmentDatagram(std::uint64_t sentNs, std::span<const std::uint8_t> frame)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(kSegmentHeaderSize + frame.size());
+    putLe(out, kSegmentMagic, 4);
+    putLe(out, kSegmentVersion, 2);
+    putLe(out, 0, 2);
+    putLe(out, sentNs, 8);
+    out.insert(out.end(), frame.begin(), frame.end());
+    return out;
+}
+
+bool decodeSegmentDatagram(std::span<const std::uint8_t> datagram, std::uint64_t& sentNs,
+                           std::span<const std::uint8_t>& frame)
+{
+    if (datagram.size() < kSegmentHeaderSize) return false;
+    if (getLe(datagram, 0, 4) != kSegmentMagic || getLe(datagram, 4, 2) != kSegmentVersion) return false;
+    const std::size_t length = datagram.size() - kSegmentHeaderSize;
+    if (length == 0 || length > kMaxSegmentFrame) return false;
+    sentNs = getLe(datagram, 8, 8);
+    frame = datagram.subspan(kSegmentHeaderSize);
+    return true;
+}
+
+struct SegmentWire::State {
+    std::string folder;
+    std::string name;  // of the own socket in the folder
+    std::string path;
+    SegmentFaults faults;
+    Fd socket;
+    Fd wake;  // an eventfd that stops or wakes the delivery thread
+
+    std::mutex stationsMutex;  // held while a frame is delivered, so a station detaches safely
+    std::vector<FrameSink*> stations;
+
+    std::mutex peersMutex;
+    std::vector<Peer> peers;
+    timespec folderTime{};
+    bool peersRead = false;
+
+    std::mutex delayedMutex;
+    std::deque<Delayed> delayed;
+
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> arrivals{0};  // the fault schedule counts every frame received
+    std::atomic<std::uint64_t> received{0};
+    std::atomic<std::uint64_t> dropped{0};
+    std::atomic<std::uint64_t> corrupted{0};
+    std::thread delivery;
+
+    void refreshPeersLocked();
+    void sendToPeers(std::span<const std::uint8_t> datagram);
+    void arrive(const FrameSink* from, std::vector<std::uint8_t> frame, std::uint64_t sentNs);
+    void deliverNow(const FrameSink* from, std::span<const std::uint8_t> frame);
+    void deliverDue();
+    void deliveryLoop();
+    void signalWake();
+};
+
+void SegmentWire::State::refreshPeersLocked()
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return;
+    if (peersRead && st.st_mtim.tv_sec == folderTime.tv_sec && st.st_mtim.tv_nsec == folderTime.tv_nsec) return;
+    folderTime = st.st_mtim;
+    peersRead = true;
+    peers.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == name || !endsWith(entryName, kStationSuffix)) continue;
+        Peer peer;
+        peer.path = folder + "/" + entryName;
+        if (makeAddress(peer.path, peer.address)) peers.push_back(std::move(peer));
+    }
+    ::closedir(dir);
+}
+
+void SegmentWire::State::sendToPeers(std::span<const std::uint8_t> datagram)
+{
+    std::lock_guard lock(peersMutex);
+    refreshPeersLocked();
+    for (auto it = peers.begin(); it != peers.end();) {
+        // A peer whose queue is full is waited for a moment (the socket's send time-out).
+        const ssize_t sent = ::sendto(socket.get(), datagram.data(), datagram.size(), MSG_NOSIGNAL,
+                                      reinterpret_cast<const sockaddr*>(&it->address), sizeof it->address);
+        if (sent < 0 && (errno == ECONNREFUSED || errno == ENOENT)) {
+            // Nobody is bound there any more: a station that ended without removing its name.
+            if (errno == ECONNREFUSED) ::unlink(it->path.c_str());
+            it = peers.erase(it);
+            continue;
+        }
+        if (sent < 0) ++dropped;  // the peer's queue stayed full: the frame is lost to it
+        ++it;
+    }
+}
+
+void SegmentWire::State::arrive(const FrameSink* from, std::vector<std::uint8_t> frame, std::uint64_t sentNs)
+{
+    const std::uint64_t n = ++arrivals;
+    if (faults.dropEvery != 0 && n % faults.dropEvery == 0) {
+        ++dropped;
+        return;
+    }
+    if (faults.corruptEvery != 0 && n % faults.corruptEvery == 0 && frame.size() > 4) {
+        // One byte of the payload changes; the CRC no longer matches it.
+        const std::size_t body = frame.size() - 4;
+        const std::size_t at = body > 20 ? 16 + (n * 7) % (body - 16) : body / 2;
+        frame[at] ^= 0x5A;
+        ++corrupted;
+    }
+    if (faults.delayMs == 0) {
+        deliverNow(from, frame);
+        return;
+    }
+    {
+        std::lock_guard lock(delayedMutex);
+        delayed.push_back({sentNs + std::uint64_t{faults.delayMs} * 1000000, from, std::move(frame)});
+    }
+    signalWake();
+}
+
+void SegmentWire::State::deliverNow(const FrameSink* from, std::span<const std::uint8_t> frame)
+{
+    std::lock_guard lock(stationsMutex);
+    for (FrameSink* station : stations) {
+        if (station != from) station->deliverFrame(frame);
+    }
+}
+
+void SegmentWire::State::deliverDue()
+{
+    for (;;) {
+        Delayed next;
+        {
+            std::lock_guard lock(delayedMutex);
+            if (delayed.empty() || delayed.front().dueNs > nowNs()) return;
+            next = std::move(delayed.front());
+            delayed.pop_front();
+        }
+        deliverNow(next.from, next.frame);
+    }
+}
+
+void SegmentWire::State::signalWake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake.get(), &one, sizeof one);
+}
+
+void SegmentWire::State::deliveryLoop()
+{
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // delayed frames are due to the microsecond
+    std::vector<std::uint8_t> buffer(kSegmentHeaderSize + kMaxSegmentFrame + 1);
+    // After a frame the thread keeps looking for the next one a moment before it sleeps, so a
+    // frame of a busy exchange is delivered without waiting for the thread to be woken.
+    constexpr std::uint64_t kStayAwakeNs = 2000000;
+    std::uint64_t lastFrameNs = 0;
+    while (!stop) {
+        const bool awake = nowNs() - lastFrameNs < kStayAwakeNs;
+        int timeoutMs = awake ? 0 : -1;
+        {
+            std::lock_guard lock(delayedMutex);
+            if (!delayed.empty() && !awake) {
+                const std::uint64_t now = nowNs();
+                const std::uint64_t due = delayed.front().dueNs;
+                timeoutMs = due <= now ? 0 : static_cast<int>((due - now + 999999) / 1000000);
+            }
+        }
+        pollfd fds[2] = {{socket.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR) return;
+        if (ready == 0 && awake) std::this_thread::yield();
+        if ((fds[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wake.get(), &count, sizeof count);
+        }
+        while ((fds[0].revents & POLLIN) != 0) {
+            const ssize_t length = ::recv(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (length <= 0) break;
+            std::uint64_t sentNs = 0;
+            std::span<const std::uint8_t> frame;
+            if (!decodeSegmentDatagram(std::span(buffer.data(), static_cast<std::size_t>(length)), sentNs, frame)) {
+                continue;  // not a frame of this segment: ignored
+            }
+            ++received;
+            lastFrameNs = nowNs();
+            arrive(nullptr, std::vector<std::uint8_t>(frame.begin(), frame.end()), sentNs);
+        }
+        deliverDue();
+    }
+}
+
+SegmentWire::SegmentWire(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+std::shared_ptr<SegmentWire> SegmentWire::open(const std::string& folder, const SegmentFaults& faults,
+                                               std::string& error)
+{
+    if (folder.empty()) {
+        error = "no segment folder given";
+        return nullptr;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot create the segment folder " + folder + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    state->folder = folder;
+    state->faults = faults;
+    static std::atomic<unsigned> serial{0};
+    state->name = std::to_string(::getpid()) + "-" + std::to_string(++serial) + kStationSuffix;
+    state->path = folder + "/" + state->name;
+    sockaddr_un address{};
+    if (!makeAddress(state->path, address)) {
+        error = "the segment folder's path is too long for a socket: " + folder;
+        return nullptr;
+    }
+    state->socket = Fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    state->wake = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!state->socket.valid() || !state->wake.valid()) {
+        error = std::string("cannot open a segment socket: ") + std::strerror(errno);
+        return nullptr;
+    }
+    ::unlink(state->path.c_str());
+    if (::bind(state->socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = "cannot bind the segment socket " + state->path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    const int bytes = kSocketBufferBytes;
+    ::setsockopt(state->socket.get(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    ::setsockopt(state->socket.get(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    const timeval peerWait{0, kPeerWaitUs};
+    ::setsockopt(state->socket.get(), SOL_SOCKET, SO_SNDTIMEO, &peerWait, sizeof peerWait);
+    State* s = state.get();
+    try {
+        state->delivery = std::thread([s] { s->deliveryLoop(); });
+    } catch (const std::system_error& e) {
+        ::unlink(state->path.c_str());
+        error = std::string("cannot start the segment's delivery thread: ") + e.what();
+        return nullptr;
+    }
+    return std::shared_ptr<SegmentWire>(new SegmentWire(std::move(state)));
+}
+
+SegmentWire::~SegmentWire()
+{
+    state_->stop = true;
+    state_->signalWake();
+    if (state_->delivery.joinable()) state_->delivery.join();
+    ::unlink(state_->path.c_str());
+}
+
+void SegmentWire::attach(FrameSink& station)
+{
+    std::lock_guard lock(state_->stationsMutex);
+    state_->stations.push_back(&station);
+}
+
+void SegmentWire::detach(FrameSink& station)
+{
+    std::lock_guard lock(state_->stationsMutex);
+    auto& list = state_->stations;
+    list.erase(std::remove(list.begin(), list.end(), &station), list.end());
+}
+
+void SegmentWire::send(const FrameSink& from, std::span<const std::uint8_t> frame)
+{
+    if (frame.empty() || frame.size() > kMaxSegmentFrame) return;
+    const std::uint64_t sentNs = nowNs();
+    state_->sendToPeers(encodeSegmentDatagram(sentNs, frame));
+    bool otherLocal = false;
+    {
+        std::lock_guard lock(state_->stationsMutex);
+        otherLocal = std::any_of(state_->stations.begin(), state_->stations.end(),
+                                 [&](const FrameSink* s) { return s != &from; });
+    }
+    if (otherLocal) state_->arrive(&from, std::vector<std::uint8_t>(frame.begin(), frame.end()), sentNs);
+}
+
+const std::string& SegmentWire::socketPath() const { return state_->path; }
+std::uint64_t SegmentWire::framesReceived() const { return state_->received; }
+std::uint64_t SegmentWire::framesDropped() const { return state_->dropped; }
+std::uint64_t SegmentWire::framesCorrupted() const { return state_->corrupted; }
+
+}  // namespace drivers

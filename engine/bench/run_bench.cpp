@@ -1,0 +1,153 @@
+// Commands per second through DteSubmitTel (50 in flight, logging to file on) beside raw client
+// library calls per second from 50 threads, against the same in-process Service Provider.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "command_class.h"
+#include "dmi/dmilink.h"
+#include "engine/dte.h"
+#include "engine/dte_channels.h"
+#include "engine/dte_connection.h"
+#include "engine/dte_handle.h"
+#include "engine/dte_log.h"
+#include "engine/dte_run.h"
+#include "engine/dte_tel.h"
+#include "sp_fixture_engine.h"
+
+namespace {
+
+constexpr DteCommandCode kGetAttribute = 0x3001;
+constexpr DteCommandCode kGetConfig = 0x1004;
+constexpr int kThreads = 50;
+constexpr std::uint16_t kCommandsPerRun = 5000;
+constexpr std::uint32_t kCompletedMessage = 0x8005;
+
+class CompletionSink : public DteChannelSink {
+public:
+    bool post(std::uint32_t, DteChannelPayload) override
+    {
+        std::lock_guard lock(mutex_);
+        ++count_;
+        changed_.notify_all();
+        return true;
+    }
+    void send(std::uint32_t, const std::string&) override {}
+    void waitFor(int count)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return count_ >= count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+// GetAttribute once its command class is in the family; until then GetConfig.
+DteCommandCode measuredCommand() { return DteFindCommandClass(kGetAttribute) != nullptr ? kGetAttribute : kGetConfig; }
+
+DmiErrorStatus rawCall(DteCommandCode code, DmiHandle handle)
+{
+    if (code == kGetAttribute) {
+        DmiDataUnion* value = nullptr;
+        const DmiErrorStatus status = DmiGetAttribute(handle, 1, 1, 1, nullptr, &value);
+        ReleaseDmiDataUnion(value, 0);
+        return status;
+    }
+    DmiString* language = nullptr;
+    const DmiErrorStatus status = DmiGetConfig(handle, &language);
+    ReleaseDmiString(language, 0);
+    return status;
+}
+
+double rawRate(DteCommandCode code, int total)
+{
+    std::atomic<int> left{total};
+    std::vector<std::thread> threads;
+    const auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            DmiHandle handle = 0;
+            DmiRegister(&handle);
+            while (left.fetch_sub(1) > 0) {
+                rawCall(code, handle);
+            }
+            DmiUnregister(handle);
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return total / seconds;
+}
+
+void BM_EngineVersusRawCalls(benchmark::State& state)
+{
+    enginetest::LocalSp sp;
+    if (!sp.running()) {
+        state.SkipWithError(sp.error().c_str());
+        return;
+    }
+    DteStartupBlock block{};
+    DteStartup(&block);
+    CompletionSink sink;
+    DteSubscribeChannel(kDteChannelTelCompleted, &sink, kCompletedMessage);
+    DteConnection* connection = DteOpenConnection("", "local", "");
+    const std::string logPath = sp.folder() + "/bench.log";
+    DteLogOptions options;
+    options.logToFile = std::getenv("BENCH_NOLOG") ? 0 : 1;
+    options.truncate = 1;
+    options.fileName = logPath.c_str();
+    DteSetLogOptions(&options);
+
+    const DteCommandCode code = measuredCommand();
+    const DteHandle tel = DteCreateTel();
+    DteTelCommand* records = DteInitTelCommands(nullptr, 1);
+    records[0].repeat = kCommandsPerRun;
+    records[0].command = code;
+    records[0].connectionNumber = 1;
+    records[0].componentId = 1;
+    records[0].groupId = 1;
+    records[0].attributeId = 1;
+    DteHandleAppend(tel, DteHandleNextKey(tel), DteNewTelStep(records));
+
+    int runs = 0;
+    double engineSeconds = 0;
+    double rawPerSecond = 0;
+    for (auto _ : state) {
+        DteSubmitRecord record;
+        record.tel = tel;
+        record.iterationCount = 1;
+        record.maxSimultaneous = 50;
+        const auto start = std::chrono::steady_clock::now();
+        DteSubmitTel(&record);
+        sink.waitFor(++runs);
+        engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rawPerSecond += rawRate(code, kCommandsPerRun);
+    }
+    const double enginePerSecond = runs * kCommandsPerRun / engineSeconds;
+    rawPerSecond /= runs;
+    state.counters["engine_cmd_per_s"] = enginePerSecond;
+    state.counters["raw_cmd_per_s"] = rawPerSecond;
+    state.counters["ratio"] = enginePerSecond / rawPerSecond;
+    state.SetLabel(code == kGetAttribute ? "DmiGetAttribute" : "DmiGetConfig");
+
+    DteDestroyTel(tel);
+    DteCloseConnection(connection);
+    DteShutdown();
+    DteUnsubscribeChannel(kDteChannelTelCompleted);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EngineVersusRawCalls)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

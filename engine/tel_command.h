@@ -1,0 +1,37 @@
+// TEL records, steps and TELs (the records are public in engine/dte_tel.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/dte_tel.h"
+
+namespace dte_status {
+inline constexpr DteStatus kNotATestScript = 0x60000608;
+inline constexpr DteStatus kNotATelOrWizardList = 0x60000609;
+inline constexpr DteStatus kTestScriptActive = 0x6000090B;
+inline constexpr DteStatus kMallocFailed = 0x60000703;
+}  // namespace dte_status
+
+// What a TEL step needs to know of a component of an internal database; the database module
+// installs the lookup. Without one, no component is found.
+struct DteComponentFacts {
+    bool hasPath = false;
+    std::string path;  // the MIF or BIF it was installed from
+    bool hasName = false;
+    std::string name;
+    std::uint32_t groupCount = 0;
+};
+using DteComponentFactsLookup = bool (*)(DteHandle database, DmiId componentId, DteComponentFacts& facts);
+void DteSetComponentFactsLookup(DteComponentFactsLookup lookup);
+bool DteLookUpComponentFacts(DteHandle database, DmiId componentId, DteComponentFacts& facts);
+
+// How a key list finds a group's key attribute ids, in key order.
+using DteGroupKeyIdsLookup = bool (*)(DteHandle database, DmiId componentId, DmiId groupId,
+                                      std::vector<DmiId>& keyIds);
+void DteSetGroupKeyIdsLookup(DteGroupKeyIdsLookup lookup);
+bool DteLookUpGroupKeyIds(DteHandle database, DmiId componentId, DmiId groupId, std::vector<DmiId>& keyIds);
+
+// Frees the engine's viewer copy (shut-down).
+void DteFreeViewerCopy();

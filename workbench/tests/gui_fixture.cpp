@@ -1,0 +1,78 @@
+#include "gui_fixture.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "workbench/documents.h"
+#include "workbench/doc_view.h"
+#include "workbench/main_frame.h"
+#include "workbench/shell_globals.h"
+
+namespace workbench::test {
+
+void WorkbenchWindows::SetUpTestSuite() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "workbench_gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* qt = new QApplication(argc, argv);  // lives for the whole test program
+    qt->setQuitOnLastWindowClosed(false);
+}
+
+void WorkbenchWindows::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() / (std::string("velt2-gui-") + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    profilePath_ = (dir_ / "config" / "velt2.ini").string();
+    resetShellGlobals();
+    sessionHooks() = SessionHooks{};
+    setMessageBoxPort(&boxes_);
+}
+
+void WorkbenchWindows::TearDown() {
+    app_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    setMessageBoxPort(nullptr);
+    for (ViewKind k : {ViewKind::TelList, ViewKind::TelDetail, ViewKind::Browser, ViewKind::BrowseDetail,
+                       ViewKind::TestMonitor, ViewKind::EventMonitor}) {
+        setViewFactory(k, nullptr);
+    }
+    std::filesystem::remove_all(dir_);
+}
+
+void WorkbenchWindows::makeApp() {
+    profile_ = std::make_unique<IniProfile>(profilePath_);
+    app_ = std::make_unique<CVeltApp>(*profile_, engine_);
+}
+
+void WorkbenchWindows::start() {
+    makeApp();
+    ASSERT_TRUE(app_->InitInstance());
+    pump();
+}
+
+void WorkbenchWindows::pump() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+std::string WorkbenchWindows::readProfileFile() const {
+    std::ifstream in(profilePath_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace workbench::test
+
+// The font library keeps a cache for the life of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -1,0 +1,110 @@
+// The offscreen workbench of the window tests: one QApplication, a fake engine, message boxes
+// answered from a script, and a profile in a fresh folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbench/engine_facade.h"
+#include "workbench/ini_profile.h"
+#include "workbench/message_port.h"
+#include "workbench/velt_app.h"
+
+namespace workbench::test {
+
+class FakeEngine final : public EngineFacade {
+public:
+    bool startup(std::uint32_t& status) override {
+        ++startups;
+        if (onStartup) onStartup();
+        status = startStatus;
+        return startOk;
+    }
+    void shutdown() override { ++shutdowns; }
+    void setOptionWord(std::uint16_t value) override { optionWord = value; }
+    std::string engineVersion() override { return "2.0.0.21 "; }
+    std::string errorText(std::uint32_t) override { return "Unknown Error"; }
+    std::uint16_t isTelRunning(std::uint32_t) override { return running.load(); }
+    std::uint32_t handleCount(std::uint32_t) override { return steps; }
+    void setAutoAlignment(std::uint16_t on) override { autoAlignment = on; }
+    std::string connectionTarget(void*) override { return {}; }
+    bool subscribeChannel(std::uint32_t channel, ChannelSink* s, std::uint32_t message) override {
+        subscriptions.push_back(channel);
+        sink = s;
+        sinkMessage = message;
+        return channel <= 6;
+    }
+    void unsubscribeChannel(std::uint32_t channel) override {
+        unsubscriptions.push_back(channel);
+        sink = nullptr;
+    }
+
+    std::function<void()> onStartup;
+    bool startOk = true;
+    std::uint32_t startStatus = 0;
+    std::atomic<std::uint16_t> running{0};
+    std::uint32_t steps = 0;
+    std::atomic<int> startups{0}, shutdowns{0};
+    std::uint16_t optionWord = 0xFFFF;
+    std::uint16_t autoAlignment = 0;
+    std::vector<std::uint32_t> subscriptions, unsubscriptions;
+    ChannelSink* sink = nullptr;
+    std::uint32_t sinkMessage = 0;
+};
+
+struct ShownBox {
+    BoxIcon icon;
+    BoxButtons buttons;
+    std::string caption, text;
+};
+
+class ScriptedBoxes final : public MessageBoxPort {
+public:
+    BoxAnswer show(BoxOwner, BoxIcon icon, BoxButtons buttons, const std::string& caption,
+                   const std::string& text) override {
+        shown.push_back({icon, buttons, caption, text});
+        if (!answers.empty()) {
+            const BoxAnswer a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
+    }
+    void beep() override { ++beeps; }
+
+    std::vector<ShownBox> shown;
+    std::deque<BoxAnswer> answers;
+    int beeps = 0;
+};
+
+class WorkbenchWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the application object (InitInstance not yet run).
+    void makeApp();
+    // Makes it and starts it; the start-up must succeed.
+    void start();
+    // Handles the messages the windows posted to each other.
+    static void pump();
+    std::string readProfileFile() const;
+
+    std::filesystem::path dir_;
+    std::string profilePath_;
+    FakeEngine engine_;
+    ScriptedBoxes boxes_;
+    std::unique_ptr<IniProfile> profile_;
+    std::unique_ptr<CVeltApp> app_;
+};
+
+}  // namespace workbench::test
