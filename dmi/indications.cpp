@@ -18,6 +18,7 @@ struct Delivery {
     DmiIndicationCallbacks table{};
     bool haveTable = false;
     std::atomic<bool> delivering{false};
+    std::mutex running;  // held while a callback runs, so that stopping can wait for it
     CallbackQueue queue;
 };
 
@@ -39,6 +40,7 @@ DmiIndicationCallbacks tableCopy(bool& have) {
 
 // Decodes one indication (see wire.h) and calls its callback.
 void deliver(const std::vector<std::uint8_t>& payload) {
+    std::lock_guard running(delivery().running);
     bool have = false;
     const DmiIndicationCallbacks cb = tableCopy(have);
     if (!have || !delivery().delivering.load()) return;
@@ -154,7 +156,10 @@ DmiErrorStatus StartIndicationDelivery(void) {
 }
 
 DmiErrorStatus StopIndicationDelivery(void) {
-    dmi::client::delivery().delivering.store(false);
+    auto& d = dmi::client::delivery();
+    d.delivering.store(false);
+    // Once this returns no callback runs (unless it is called from a callback itself).
+    if (!d.queue.onOwnThread()) std::lock_guard running(d.running);
     return DMIERR_NO_ERROR;
 }
 

@@ -27,6 +27,8 @@ public:
 
     std::uint32_t freeOffset() const { return static_cast<std::uint32_t>(bytes_.size()); }
 
+    void reserveCapacity(std::size_t size) { bytes_.reserve(size); }
+
     // Reserves count records of size bytes; returns the array's offset (0 when count is 0).
     std::uint32_t reserve(std::size_t count, std::uint32_t size) {
         if (count == 0) return 0;
@@ -91,6 +93,7 @@ public:
     BifBuilder(const MifModel& model, const MifTextSource& texts) : model_(model), texts_(texts) {}
 
     std::vector<std::uint8_t> build() {
+        out_.reserveCapacity(estimatedSize());
         const MifComponent& c = model_.component;
         std::uint32_t name = out_.appendString(c.name);
         std::uint32_t description = out_.appendString(text(c.description));
@@ -103,6 +106,27 @@ public:
     }
 
 private:
+    // A guess at the BIF's size, so that its bytes are not copied over and over while they grow
+    // (only a capacity: a smaller or larger BIF comes out the same).
+    std::size_t estimatedSize() const {
+        constexpr std::size_t kTextGuess = 16;  // a string's length field and a few characters
+        std::size_t size = kBifRootSize + 3 * kTextGuess;
+        size += model_.paths().size() * (kBifPathSize + kTextGuess + 6 * (kBifPathEnvironmentSize + kTextGuess));
+        for (const auto& [id, group] : model_.groupsById()) {
+            size += kBifGroupSize + 4 * kTextGuess;
+            const MifGroup& columns = group->columns();
+            size += columns.keys.size() * kBifKeyIdSize;
+            size += columns.attributes.size() * (kBifAttributeSize + 3 * kTextGuess);
+        }
+        for (const auto& table : model_.tables()) {
+            size += table->cells.size() * (kBifTableCellSize + 8);
+        }
+        for (const auto& e : model_.enums()) {
+            size += e->values.size() * (kBifEnumEntrySize + kTextGuess);
+        }
+        return size;
+    }
+
     std::optional<std::string> text(std::uint32_t position) const {
         if (position == 0 || !texts_) return std::nullopt;
         return texts_(position);

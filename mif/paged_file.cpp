@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,8 @@
 
 // Grows whenever the bytes of a cache slot may be replaced.
 uint64_t mif_paged_detail::gEpoch = 1;
+// Grows whenever the most recently used slot changes or slots are detached.
+uint64_t mif_paged_detail::gFrontStamp = 1;
 
 struct MifPagedFile {
     std::FILE* stream = nullptr;
@@ -22,10 +25,6 @@ struct MifPagedFile {
 
 namespace {
 
-constexpr uint16_t kDirectionNone = 0;
-constexpr uint16_t kDirectionRead = 1;
-constexpr uint16_t kDirectionWrite = 2;
-
 struct Slot {
     MifPagedFile* owner = nullptr;
     uint16_t page = 0;
@@ -33,11 +32,14 @@ struct Slot {
     uint8_t* bytes = nullptr;  // page size bytes and one spare byte
 };
 
+// Pages are read and written with pread/pwrite on the stream's descriptor (the stream itself is
+// never used for buffered reads or writes), so no seek is needed between them.
 struct StreamEntry {
     bool used = false;
-    uint16_t direction = kDirectionNone;
-    uint64_t position = 0;
     std::FILE* stream = nullptr;
+    // The file's length as far as this layer knows it: its length when opened, grown by every
+    // write. A page that starts at or past it reads as zero bytes without asking the disk.
+    uint64_t length = 0;
 };
 
 // The one in-memory copy of one file's header.
@@ -74,6 +76,7 @@ struct PagedState {
 constinit PagedState gState;
 
 uint64_t& epoch() { return mif_paged_detail::gEpoch; }
+void frontChanged() { ++mif_paged_detail::gFrontStamp; }
 
 inline PagedState& state() { return gState; }
 
@@ -139,75 +142,67 @@ StreamEntry* entryOf(MifPagedFile* file)
     return &state().table[file->tableIndex];
 }
 
-void rereadPosition(StreamEntry& e)
+uint64_t lengthOnDisk(std::FILE* stream)
 {
-    const off_t at = ftello(e.stream);
-    e.position = at < 0 ? 0 : static_cast<uint64_t>(at);
-}
-
-bool seekEntry(StreamEntry& e, uint64_t position)
-{
-    if (e.position == position) {
-        return true;
+    struct stat info {};
+    if (fstat(fileno(stream), &info) != 0 || info.st_size < 0) {
+        return 0;
     }
-    if (fseeko(e.stream, static_cast<off_t>(position), SEEK_SET) != 0) {
-        rereadPosition(e);
-        e.direction = kDirectionNone;
-        return false;
-    }
-    e.position = position;
-    e.direction = kDirectionNone;
-    return true;
-}
-
-// Between reads and writes of an update stream the stream is repositioned where it stands.
-bool turnDirection(StreamEntry& e, uint16_t direction)
-{
-    if (e.direction == direction) {
-        return true;
-    }
-    if (fseeko(e.stream, static_cast<off_t>(e.position), SEEK_SET) != 0) {
-        rereadPosition(e);
-        return false;
-    }
-    e.direction = direction;
-    return true;
+    return static_cast<uint64_t>(info.st_size);
 }
 
 // Reads up to size bytes at position; the count read, or -1 on a stream error.
 long readAt(MifPagedFile* file, uint64_t position, uint8_t* bytes, uint32_t size)
 {
     StreamEntry* e = entryOf(file);
-    if (e == nullptr || !seekEntry(*e, position) || !turnDirection(*e, kDirectionRead)) {
+    if (e == nullptr) {
         return -1;
     }
-    const std::size_t got = std::fread(bytes, 1, size, e->stream);
-    if (got == size) {
-        e->position += got;
-        return static_cast<long>(got);
+    const int fd = fileno(e->stream);
+    uint32_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes + got, size - got, static_cast<off_t>(position + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<uint32_t>(n);
     }
-    const bool failed = std::ferror(e->stream) != 0;
-    std::clearerr(e->stream);
-    e->direction = kDirectionNone;
-    rereadPosition(*e);
-    return failed ? -1 : static_cast<long>(got);
+    return static_cast<long>(got);
 }
 
 bool writeAt(MifPagedFile* file, uint64_t position, const uint8_t* bytes, uint32_t size)
 {
     StreamEntry* e = entryOf(file);
-    if (e == nullptr || !seekEntry(*e, position) || !turnDirection(*e, kDirectionWrite)) {
+    if (e == nullptr) {
         return false;
     }
-    const std::size_t put = std::fwrite(bytes, 1, size, e->stream);
-    if (put == size) {
-        e->position += put;
-        return true;
+    const int fd = fileno(e->stream);
+    uint32_t put = 0;
+    while (put < size) {
+        const ssize_t n = ::pwrite(fd, bytes + put, size - put, static_cast<off_t>(position + put));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        put += static_cast<uint32_t>(n);
     }
-    std::clearerr(e->stream);
-    e->direction = kDirectionNone;
-    rereadPosition(*e);
-    return false;
+    e->length = std::max<uint64_t>(e->length, position + size);
+    return true;
+}
+
+// Whether the bytes at position lie at or past the end of the file (they read as zero bytes).
+bool pastEnd(MifPagedFile* file, uint64_t position)
+{
+    const StreamEntry* e = entryOf(file);
+    return e != nullptr && position >= e->length;
 }
 
 // ---- cache ---------------------------------------------------------------------------------
@@ -223,7 +218,12 @@ bool readPage(MifPagedFile* file, uint16_t page, uint8_t* bytes)
         --countdown;
     }
     const uint32_t size = state().pageSize;
-    const long got = readAt(file, static_cast<uint64_t>(page) * size, bytes, size);
+    const uint64_t at = static_cast<uint64_t>(page) * size;
+    if (pastEnd(file, at)) {
+        std::memset(bytes, 0, size);
+        return true;
+    }
+    const long got = readAt(file, at, bytes, size);
     if (got < 0) {
         return false;
     }
@@ -264,6 +264,7 @@ void moveToFront(std::size_t lruIndex)
     }
     lru[0] = slot;
     state().front = &state().slots[slot];
+    frontChanged();
 }
 
 Slot* findPage(MifPagedFile* file, uint16_t page)
@@ -320,6 +321,7 @@ bool writeBackFile(MifPagedFile* file)
     if (s.header.file == file && s.header.pending && !flushHeader()) {
         return false;
     }
+    frontChanged();
     for (std::size_t i = 0; i < s.inUse; ++i) {
         Slot& slot = s.slots[s.lru[i]];
         if (slot.owner != file) {
@@ -337,6 +339,7 @@ bool writeBackFile(MifPagedFile* file)
 void detachFile(MifPagedFile* file)
 {
     PagedState& s = state();
+    frontChanged();
     for (Slot& slot : s.slots) {
         if (slot.owner == file) {
             slot.owner = nullptr;
@@ -381,7 +384,7 @@ MifPagedFile* enterFile(std::FILE* stream)
         auto file = std::make_unique<MifPagedFile>();
         file->stream = stream;
         file->tableIndex = index;
-        s.table[index] = StreamEntry{true, kDirectionNone, 0, stream};
+        s.table[index] = StreamEntry{true, stream, lengthOnDisk(stream)};
         s.files.push_back(std::move(file));
         return s.files.back().get();
     } catch (const std::bad_alloc&) {
@@ -496,6 +499,7 @@ int MifPagedAllocCache()
     }
     s.inUse = 0;
     s.front = nullptr;
+    frontChanged();
     s.writes = 0;
     s.allocated = true;
     return kMifPagedOk;
@@ -509,6 +513,7 @@ void MifPagedFreeCache()
     std::vector<uint16_t>().swap(s.lru);
     s.inUse = 0;
     s.front = nullptr;
+    frontChanged();
     s.allocated = false;
     ++epoch();
     // The header copy may refer to a page that is gone; it is loaded again on next use.
@@ -618,13 +623,12 @@ int MifTruncatePagedFile(MifPagedFile* file, uint32_t size)
         return kMifPagedIoFailure;
     }
     StreamEntry* e = entryOf(file);
-    if (e == nullptr || std::fflush(file->stream) != 0 ||
-        ftruncate(fileno(file->stream), static_cast<off_t>(size)) != 0) {
+    if (e == nullptr) {
         return kMifPagedIoFailure;
     }
-    e->direction = kDirectionNone;
-    rereadPosition(*e);
-    return kMifPagedOk;
+    const bool cut = ftruncate(fileno(file->stream), static_cast<off_t>(size)) == 0;
+    e->length = lengthOnDisk(file->stream);
+    return cut ? kMifPagedOk : kMifPagedIoFailure;
 }
 
 int MifRemoveFile(const std::string& path)
@@ -688,6 +692,13 @@ MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n)
     if (h.endPage == 0 && h.endOffset == 0) {
         return 0;
     }
+    if (h.endOffset + static_cast<uint32_t>(n) < size) {
+        // The common case: the bytes fit in the end page with room to spare.
+        const MifPagePosition inPage = MifMakePosition(h.endPage, h.endOffset);
+        h.endOffset = static_cast<uint16_t>(h.endOffset + n);
+        h.pending = true;
+        return inPage;
+    }
     if (h.endOffset + static_cast<uint32_t>(n) > size) {
         if (h.endPage == 0xFFFFu) {
             return 0;  // no page after the last one a file can hold
@@ -717,15 +728,7 @@ uint64_t MifPagedFileLength(MifPagedFile* file)
     if (!isOpen(file)) {
         return 0;
     }
-    StreamEntry* e = entryOf(file);
-    if (e != nullptr && e->direction == kDirectionWrite) {
-        std::fflush(file->stream);
-    }
-    struct stat info {};
-    if (fstat(fileno(file->stream), &info) != 0 || info.st_size < 0) {
-        return 0;
-    }
-    return static_cast<uint64_t>(info.st_size);
+    return lengthOnDisk(file->stream);
 }
 
 MifPagePosition MifEndFromFileLength(MifPagedFile* file)

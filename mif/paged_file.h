@@ -106,8 +106,16 @@ uint64_t MifPageWriteCount();
 // the epoch is unchanged (readers that keep a pointer across calls check it).
 namespace mif_paged_detail {
 extern uint64_t gEpoch;
+extern uint64_t gFrontStamp;
 }
 inline uint64_t MifPageCacheEpoch() { return mif_paged_detail::gEpoch; }
+
+// Grows whenever another slot, or none, becomes the most recently used one, and whenever slots are
+// written back and detached. Right after MifPagePointer returns a page, that page is the most
+// recently used one; while the stamp is unchanged it still is, so a pointer into it is still
+// valid and a further MifPagePointer for it would change nothing in the cache (for a page taken
+// with kMifPageDirty it is still marked dirty).
+inline uint64_t MifPageCacheFrontStamp() { return mif_paged_detail::gFrontStamp; }
 
 // Test hook: the page read from disk after `reads` more successful ones fails (-1: never).
 void MifFailPageReadAfter(int reads);

@@ -147,7 +147,7 @@ private:
     bool kindAllowed(RowKind kind) const { return kind_ == RowKind::None || kind_ == kind; }
 
     void addCell(std::uint32_t instrumented, MifValue value) {
-        table_.cells.push_back({columns_[column_].attribute->id, instrumented, std::move(value)});
+        table_.cells.emplace_back(MifTableCell{columns_[column_].attribute->id, instrumented, std::move(value)});
         kind_ = instrumented != 0 ? RowKind::Instrumented : RowKind::Database;
         ++entries_;
     }
@@ -180,7 +180,7 @@ private:
 
     std::uint16_t readNumber(const MifAttribute& a, bool negative, const MifMatchEntry& number) {
         at_ = number;
-        std::string text = MifEntryString(number);
+        const std::string_view text = MifEntryText(number);
         bool enumerated = a.enumeration != nullptr;
         if (!enumerated && !isNumericType(a.type)) return kMifErrIllegalValue;
         if (negative && a.type != kMifTypeInteger && a.type != kMifTypeInteger64)

@@ -72,6 +72,44 @@ TokenFileState gTokens;
 
 inline TokenFileState& tokens() { return gTokens; }
 
+// The token file's page that was the cache's most recently used one after the last page pointer
+// taken here. While the cache's front stamp is unchanged it still is, and its bytes are reached
+// without asking the cache again (which would change nothing). Pointers for writing are taken
+// from it only when it was itself taken for writing (its page is then marked dirty).
+struct PageWindow {
+    uint8_t* pageStart = nullptr;
+    uint16_t page = 0;
+    bool dirty = false;
+    uint64_t stamp = 0;
+};
+
+PageWindow gWindow;
+
+inline bool windowServes(const PageWindow& w, MifPagePosition position, int flags)
+{
+    return w.pageStart != nullptr && w.stamp == MifPageCacheFrontStamp() && w.page == MifPositionPage(position) &&
+           ((flags & kMifPageDirty) == 0 || w.dirty);
+}
+
+// MifPagePointer for the token file, through the window.
+uint8_t* tokenPagePointer(MifPagePosition position, int flags)
+{
+    PageWindow& w = gWindow;
+    const uint32_t offset = MifPositionOffset(position);
+    if (offset < tokens().pageSize && windowServes(w, position, flags)) {
+        return w.pageStart + offset;
+    }
+    uint8_t* p = MifPagePointer(tokens().file, position, flags);
+    if (p == nullptr) {
+        w = PageWindow{};
+        return nullptr;
+    }
+    w = PageWindow{p - offset, MifPositionPage(position), (flags & kMifPageDirty) != 0, MifPageCacheFrontStamp()};
+    return p;
+}
+
+void resetWindow() { gWindow = PageWindow{}; }
+
 // A position as a byte offset in the file, for ordering records.
 inline uint64_t linear(MifPagePosition position)
 {
@@ -122,7 +160,7 @@ MifToken decodeRecord(const uint8_t* p)
 
 uint8_t* writablePointer(MifPagePosition position)
 {
-    uint8_t* p = MifPagePointer(tokens().file, position, kMifPageDirty);
+    uint8_t* p = tokenPagePointer(position, kMifPageDirty);
     if (p == nullptr) {
         fileFault();
     }
@@ -156,6 +194,52 @@ MifPagePosition copyAcrossPages(MifPagePosition position, const char* bytes, std
     return MifMakePosition(page, offset);
 }
 
+// The record at `at` and its text at `textAt` (0 when it has none), with the link from the
+// previous record: when all of them lie in the page of the record, one page pointer serves them
+// all (the cache sees the same page use as with one pointer each).
+struct PlacedBytes {
+    uint8_t* record = nullptr;
+    uint8_t* text = nullptr;
+    uint8_t* previous = nullptr;  // nullptr when there is no previous record
+};
+
+bool inPageOf(MifPagePosition position, MifPagePosition at)
+{
+    return position != 0 && MifPositionPage(position) == MifPositionPage(at);
+}
+
+// All nullptr when a piece lies in another page: then every piece gets its own pointer, each
+// taken right before it is written.
+PlacedBytes placedBytes(MifPagePosition at, MifPagePosition textAt)
+{
+    const MifPagePosition last = tokens().lastRecord;
+    PlacedBytes b;
+    if ((textAt != 0 && !inPageOf(textAt, at)) || (last != 0 && !inPageOf(last, at))) {
+        return b;
+    }
+    b.record = writablePointer(at);
+    uint8_t* pageStart = b.record - MifPositionOffset(at);
+    if (textAt != 0) {
+        b.text = pageStart + MifPositionOffset(textAt);
+    }
+    if (last != 0) {
+        b.previous = pageStart + MifPositionOffset(last);
+    }
+    return b;
+}
+
+void writeText(uint8_t* p, std::string_view text)
+{
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = 0;
+}
+
+void linkPrevious(uint8_t* previous, MifPagePosition at)
+{
+    putU16(previous + 24, MifPositionPage(at));
+    putU16(previous + 26, MifPositionOffset(at));
+}
+
 // Places one record (and its text) and links it after the last record.
 void placeRecord(const FormedToken& formed)
 {
@@ -170,26 +254,36 @@ void placeRecord(const FormedToken& formed)
     t.column = formed.column;
     t.type = formed.type;
     t.previous = s.lastRecord;
+    MifPagePosition textAt = 0;
     if (formed.type == kMifTokKeyword) {
         t.value = formed.keyword;
     } else if (formed.type >= kMifTokCharacter && formed.type <= kMifTokNumber) {
         const auto size = static_cast<uint16_t>(formed.text.size() + 1);
-        const MifPagePosition textAt = MifAllocInPage(s.file, size);
+        textAt = MifAllocInPage(s.file, size);
         if (textAt == 0) {
             fileFault();
         }
-        uint8_t* p = writablePointer(textAt);
-        std::memcpy(p, formed.text.data(), formed.text.size());
-        p[formed.text.size()] = 0;
         t.value = textAt;
         const uint32_t nulOffset = MifPositionOffset(textAt) + static_cast<uint32_t>(formed.text.size());
         s.lastNul = MifMakePosition(MifPositionPage(textAt), nulOffset);
     }
-    encodeRecord(writablePointer(at), t);
-    if (s.lastRecord != 0) {
-        uint8_t* previous = writablePointer(s.lastRecord);
-        putU16(previous + 24, MifPositionPage(at));
-        putU16(previous + 26, MifPositionOffset(at));
+    const PlacedBytes b = placedBytes(at, textAt);
+    if (b.record != nullptr) {
+        if (b.text != nullptr) {
+            writeText(b.text, formed.text);
+        }
+        encodeRecord(b.record, t);
+        if (b.previous != nullptr) {
+            linkPrevious(b.previous, at);
+        }
+    } else {
+        if (textAt != 0) {
+            writeText(writablePointer(textAt), formed.text);
+        }
+        encodeRecord(writablePointer(at), t);
+        if (s.lastRecord != 0) {
+            linkPrevious(writablePointer(s.lastRecord), at);
+        }
     }
     s.lastRecord = at;
     s.lastWasLiteral = formed.type == kMifTokLiteral;
@@ -268,7 +362,7 @@ bool readRecord(MifPagePosition position, MifToken& out)
     if (position == 0 || MifPositionOffset(position) + kMifTokenRecordSize > tokens().pageSize) {
         return false;
     }
-    const uint8_t* p = MifPagePointer(tokens().file, position, kMifPageRead);
+    const uint8_t* p = tokenPagePointer(position, kMifPageRead);
     if (p == nullptr) {
         return false;
     }
@@ -300,6 +394,7 @@ std::string_view MifTokenTypeName(uint32_t type)
 int MifCreateTokenFile(const std::string& path)
 {
     TokenFileState& s = tokens();
+    resetWindow();
     s.file = MifCreatePagedFile(path, kMifTokenSignature, kMifTokenTitle);
     s.pageSize = MifPageSize();
     s.current = 0;
@@ -326,11 +421,13 @@ void MifCloseTokenFile()
     s.file = nullptr;
     s.current = 0;
     s.loaded = 0;
+    resetWindow();
 }
 
 int MifOpenTokenFile(const std::string& path)
 {
     TokenFileState& s = tokens();
+    resetWindow();
     s.file = MifOpenPagedFile(path, kMifOpenReadOnly, kMifTokenSignature);
     s.pageSize = MifPageSize();
     s.current = 0;
@@ -413,7 +510,7 @@ int MifReadTextPiece(std::string& piece, MifPagePosition& position)
             ++page;
             offset = 0;
         }
-        const uint8_t* p = MifPagePointer(tokens().file, MifMakePosition(page, offset), kMifPageRead);
+        const uint8_t* p = tokenPagePointer(MifMakePosition(page, offset), kMifPageRead);
         if (p == nullptr) {
             fileFault();
         }
@@ -435,10 +532,36 @@ int MifReadTextPiece(std::string& piece, MifPagePosition& position)
     return 1;
 }
 
+namespace {
+
+// A text that ends within its page, taken in one piece; false (nothing taken) for the others.
+bool readTextInPage(std::string& text, MifPagePosition position)
+{
+    const uint32_t offset = MifPositionOffset(position);
+    if (position == 0 || offset >= tokens().pageSize) {
+        return false;
+    }
+    const uint8_t* p = tokenPagePointer(position, kMifPageRead);
+    if (p == nullptr) {
+        fileFault();
+    }
+    const std::size_t room = std::min<std::size_t>(tokens().pageSize - offset, kMifMaxLexemeText);
+    const void* nul = std::memchr(p, 0, room);
+    if (nul == nullptr) {
+        return false;
+    }
+    text.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - p));
+    return true;
+}
+
+}  // namespace
+
 std::string_view MifTokenTextAt(MifPagePosition position)
 {
     TokenFileState& s = tokens();
-    MifReadTextPiece(s.text, position);
+    if (!readTextInPage(s.text, position)) {
+        MifReadTextPiece(s.text, position);
+    }
     return s.text;
 }
 
@@ -457,7 +580,7 @@ int MifTokenFirstChar(const MifToken& token)
     if (!hasText(token) || token.value == 0 || MifPositionOffset(token.value) >= tokens().pageSize) {
         return -1;
     }
-    const uint8_t* p = MifPagePointer(tokens().file, token.value, kMifPageRead);
+    const uint8_t* p = tokenPagePointer(token.value, kMifPageRead);
     if (p == nullptr) {
         fileFault();
     }
@@ -473,7 +596,7 @@ bool MifTokenTextEquals(const MifToken& token, std::string_view text)
     const uint32_t offset = MifPositionOffset(token.value);
     // Texts that lie wholly in their page are compared in place; others are read first.
     if (token.value != 0 && offset < pageSize && text.size() <= kMifMaxLexemeText && text.size() < pageSize - offset) {
-        const uint8_t* p = MifPagePointer(tokens().file, token.value, kMifPageRead);
+        const uint8_t* p = tokenPagePointer(token.value, kMifPageRead);
         if (p == nullptr) {
             fileFault();
         }

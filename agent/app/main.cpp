@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <pthread.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,9 +32,35 @@ void chooseScreenlessPlatformWhenNeeded()
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 
+// Termination signals wait, blocked, until their handler is in place; threads started meanwhile
+// keep them blocked, so they reach the main thread only.
+sigset_t terminationSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+void holdTerminationSignals()
+{
+    const sigset_t set = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void releaseTerminationSignals()
+{
+    const sigset_t set = terminationSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void closeOnTerminationSignals(agentui::AgentWindow& window, QObject* owner)
 {
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        releaseTerminationSignals();
+        return;
+    }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte = 0;
@@ -46,12 +73,14 @@ void closeOnTerminationSignals(agentui::AgentWindow& window, QObject* owner)
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    releaseTerminationSignals();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    holdTerminationSignals();
     const platform::SingleInstance instance(agent::kInstanceName);
     if (instance.anotherInstanceRunning()) return 0;
 

@@ -138,6 +138,7 @@ struct Server::Impl {
     std::mutex sweepMutex;
     std::condition_variable sweepCv;
     bool sweeping = true;
+    std::mutex publishMutex;  // replies with indications and their delivery, one at a time
     WorkerPool pool;
     std::mutex clientsMutex;
     std::map<std::uint64_t, ClientEntry> clients;
@@ -208,9 +209,17 @@ void Server::Impl::publish(const std::vector<Indication>& indications) {
                 if (c->info.subscriber != s.address || s.address.empty()) continue;
                 if (!to || (to->info.local && !c->info.local)) to = c;
             }
-            if (!to || (to->info.local && ind.code != IndicationCode::SubscriptionNotice)) continue;
+            if (!to || (to->info.local && ind.code != IndicationCode::SubscriptionNotice)) {
+                service.deliveryFailed(s);
+                continue;
+            }
             std::vector<std::uint8_t> frame = frameFor(s.id, sender.c_str(), rpcName(s.rpc), s.transport);
-            if (!to->send(frame)) net::shutdownBoth(to->fd.get());
+            if (to->send(frame)) {
+                service.deliverySucceeded(s);
+            } else {
+                net::shutdownBoth(to->fd.get());
+                service.deliveryFailed(s);
+            }
         }
     }
 }
@@ -221,7 +230,10 @@ void Server::Impl::sweepLoop() {
         sweepCv.wait_for(lock, std::chrono::milliseconds(options.sweepMs == 0 ? 1000 : options.sweepMs));
         if (!sweeping) break;
         lock.unlock();
-        publish(service.sweepSubscriptions(nowAsDmiDate()));
+        {
+            std::lock_guard order(publishMutex);
+            publish(service.sweepSubscriptions(nowAsDmiDate()));
+        }
         lock.lock();
     }
 }
@@ -493,6 +505,13 @@ void Server::Impl::serve(const std::shared_ptr<Client>& c) {
                 Service::writeNullOutputs(command, w);
             }
             w.patchU32(statusAt, result.status);
+            if (result.indications.empty()) {
+                c->send(w.finish());
+                return;
+            }
+            // The reply, then its indications, before any later command's reply and
+            // indications: a listener sees changes in the order they were made.
+            std::lock_guard order(publishMutex);
             c->send(w.finish());
             publish(result.indications);
         });

@@ -118,6 +118,13 @@ void writeRow(Writer& w, std::uint32_t comp, const Group& g, const Row& r) {
     }
 }
 
+void removeFilters(Group* filters, const Subscriber& s) {
+    if (filters == nullptr) return;
+    filters->rows.erase(std::remove_if(filters->rows.begin(), filters->rows.end(),
+                                       [&](const Row& f) { return subscriberOf(*filters, f) == s; }),
+                        filters->rows.end());
+}
+
 std::string keyText(const Subscriber& s) {
     return s.rpc + '\x1f' + s.transport + '\x1f' + s.address + '\x1f' + std::to_string(s.id);
 }
@@ -171,7 +178,8 @@ std::vector<Indication> Service::sweepSubscriptions(const std::string& now) {
         const std::string warn = dateStamp(cell(*subs, row, 5));
         const std::string expiry = dateStamp(cell(*subs, row, 6));
         const bool expired = !expiry.empty() && expiry <= stamp;
-        const bool warning = !warn.empty() && warn <= stamp && !warned_[keyText(s)];
+        const auto wasWarned = warned_.find(keyText(s));
+        const bool warning = !warn.empty() && warn <= stamp && wasWarned == warned_.end();
         if (warning || expired) {
             Indication n{IndicationCode::SubscriptionNotice, {}, 0, {}, 0, s};
             Writer w(dmi::wire::FrameKind::Indication, 0);
@@ -188,15 +196,44 @@ std::vector<Indication> Service::sweepSubscriptions(const std::string& now) {
         }
         // The subscription ends with its filters.
         warned_.erase(keyText(s));
-        if (filters != nullptr)
-            filters->rows.erase(std::remove_if(filters->rows.begin(), filters->rows.end(),
-                                               [&](const Row& f) { return subscriberOf(*filters, f) == s; }),
-                                filters->rows.end());
+        failures_.erase(keyText(s));
+        removeFilters(filters, s);
         subs->rows.erase(subs->rows.begin() + static_cast<std::ptrdiff_t>(i));
         changed = true;
     }
     if (changed) persist();
     return out;
+}
+
+void Service::deliverySucceeded(const Subscriber& subscriber) {
+    std::lock_guard lock(noticeMutex_);
+    failures_.erase(keyText(subscriber));
+}
+
+void Service::deliveryFailed(const Subscriber& subscriber) {
+    std::unique_lock lock(dbMutex_);
+    std::lock_guard noticeLock(noticeMutex_);
+    Component* sp = db_.component(1);
+    if (sp == nullptr) return;
+    Group* subs = nullptr;
+    Group* filters = nullptr;
+    for (auto& g : sp->groups) {
+        if (g.className == kSubscriptionClass) subs = &g;
+        if (g.className == kFilterClass) filters = &g;
+    }
+    if (subs == nullptr) return;
+    for (std::size_t i = 0; i < subs->rows.size(); ++i) {
+        if (!(subscriberOf(*subs, subs->rows[i]) == subscriber)) continue;
+        const std::uint32_t threshold = numberValue(cell(*subs, subs->rows[i], 7));
+        const std::uint32_t count = ++failures_[keyText(subscriber)];
+        if (threshold == 0 || count < threshold) return;
+        failures_.erase(keyText(subscriber));
+        warned_.erase(keyText(subscriber));
+        removeFilters(filters, subscriber);
+        subs->rows.erase(subs->rows.begin() + static_cast<std::ptrdiff_t>(i));
+        persist();
+        return;
+    }
 }
 
 Indication Service::makeEvent(std::uint32_t compId, std::uint32_t severity, const DmiString* language,

@@ -270,7 +270,7 @@ struct Subscription {
         return k;
     }
     // Subscribes with far expiry dates, filtered to one component, class and severities.
-    void subscribe(DmiId comp, const char* cls, std::int32_t severities) const {
+    void subscribe(DmiId comp, const char* cls, std::int32_t severities, std::int32_t threshold = 1000) const {
         DmiAttributeValues* v = DteAllocAttributeValues(3);
         const char* dates[] = {"29991230000000.000000+000", "29991231000000.000000+000"};
         for (std::uint32_t i = 0; i < 2; ++i) {
@@ -281,7 +281,7 @@ struct Subscription {
         }
         v->list[2].id = 7;
         v->list[2].data.type = DMI_DATATYPE_INTEGER;
-        v->list[2].data.value.integer = 1000;
+        v->list[2].data.value.integer = threshold;
         ASSERT_EQ(change(true, 2, keys(0), v), 0u);
         DmiAttributeValues* fv = DteAllocAttributeValues(1);
         fv->list[0].id = 7;
@@ -353,6 +353,30 @@ TEST_F(Indications, ARemoteSubscriptionGetsWhatItsFilterLetsThroughUntilItEnds) 
     EXPECT_EQ(DmiUnregister(remote), 0u);
     OpenConnection(info, nullptr);
     ReleaseConnectionInfo(info, 0);
+}
+
+TEST_F(Indications, ASubscriberThatCannotBeReachedIsDroppedAtItsFailureThreshold) {
+    const Subscription gone{h_, "dmilink:0:nobody", 77};
+    gone.subscribe(0xFFFFFFFFu, "||", 0x3F, 2);
+    auto rowsOfSubscriptions = [this] {
+        std::size_t rows = 0;
+        DmiMultiRowRequest* q = NewDmiMultiRowRequest(1, 0, nullptr);
+        q->list[0].compId = 1;
+        q->list[0].groupId = 2;
+        q->list[0].requestMode = DMI_FIRST;
+        DmiMultiRowData* d = nullptr;
+        if (DmiGetMultiple(h_, q, &d) == 0 && d != nullptr) rows = d->count;
+        ReleaseDmiMultiRowData(d, 0);
+        ReleaseDmiMultiRowRequest(q, 0);
+        return rows;
+    };
+    event(kTestComp, 0x10, "TEST|Alarm|001");
+    EXPECT_EQ(rowsOfSubscriptions(), 1u);
+    event(kTestComp, 0x10, "TEST|Alarm|001");
+    // The failure is counted after the injecting command's reply: wait for it.
+    std::size_t left = 1;
+    for (int i = 0; i < 2000 && (left = rowsOfSubscriptions()) != 0; ++i) ::usleep(5 * 1000);
+    EXPECT_EQ(left, 0u);
 }
 
 std::string runForOutput(const std::string& command, int* exitCode = nullptr) {

@@ -179,3 +179,58 @@ TEST_F(TokenFileTest, UnreadablePageWhileWritingIsFatal)
 }
 
 }  // namespace
+
+namespace {
+
+struct SeenToken {
+    uint32_t serial;
+    MifTokenType type;
+    std::string text;
+    int firstChar;
+};
+
+SeenToken seen(const MifToken& t)
+{
+    return SeenToken{t.serial, t.type, std::string(MifTokenText(t)), MifTokenFirstChar(t)};
+}
+
+}  // namespace
+
+// The reader keeps a pointer into the page it used last while the cache's front stays the same;
+// pages of another file taking the slots (read or written) in between must not leave it stale.
+TEST_F(TokenFileTest, ReadsStayRightWhileAnotherFileTakesTheSlots)
+{
+    std::string text;
+    for (int i = 0; i < 120; ++i) {
+        text += "Name = \"text " + std::to_string(i) + "\" , " + std::to_string(i * 7) + " id" + std::to_string(i) + "\n";
+    }
+    for (uint16_t slots : {uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
+        SCOPED_TRACE(slots);
+        MifCloseTokenFile();
+        useCache(512, slots);
+        ASSERT_EQ(tokenizeText(dir, "steal", text), 0u);
+        std::vector<SeenToken> expected;
+        for (const MifToken* t = &MifCurrentToken(); t->type != kMifTokEof; t = &MifReadNextToken()) {
+            expected.push_back(seen(*t));
+        }
+        ASSERT_GT(expected.size(), 600u);
+        MifPagedFile* other = MifCreatePagedFile(dir.path("other.bin"), 0, "");
+        ASSERT_NE(other, nullptr);
+        MifCloseTokenFile();
+        ASSERT_EQ(MifOpenTokenFile(dir.path("steal.tok")), 0);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const MifToken& t = i == 0 ? MifCurrentToken() : MifReadNextToken();
+            const SeenToken before = seen(t);
+            // Another file's page, now read, now written, comes between the reads of one token.
+            uint8_t* p = MifPagePointer(other, MifMakePosition(static_cast<uint32_t>(i % 5), 0), i % 2 == 0 ? kMifPageRead : kMifPageDirty);
+            ASSERT_NE(p, nullptr);
+            const SeenToken after = seen(MifCurrentToken());
+            EXPECT_EQ(before.serial, expected[i].serial);
+            EXPECT_EQ(before.text, expected[i].text);
+            EXPECT_EQ(after.type, expected[i].type);
+            EXPECT_EQ(after.text, expected[i].text);
+            EXPECT_EQ(after.firstChar, expected[i].firstChar);
+        }
+        EXPECT_EQ(MifClosePagedFile(other), 0);
+    }
+}

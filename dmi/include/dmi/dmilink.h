@@ -76,7 +76,9 @@ DmiErrorStatus DmiUnregisterCi(DmiHandle handle);
 DmiErrorStatus RegisterOverConnection(DmiHandle* handle, ConnectionInfo* connection);
 DmiErrorStatus OpenConnection(ConnectionInfo* connection, uint32_t* opened);
 
-/* Indications: the eight callbacks (a table) and 0; delivery runs on the library's own thread. */
+/* Indications: the eight callbacks (a table) and 0; delivery runs on the library's own thread,
+ * one callback at a time, in the order the SP sent them. After StopIndicationDelivery returns
+ * no callback runs until delivery starts again. */
 DmiErrorStatus SetIndicationCallbacks(const DmiIndicationCallbacks* callbacks, uint32_t reserved);
 DmiErrorStatus StartIndicationDelivery(void);
 DmiErrorStatus StopIndicationDelivery(void);

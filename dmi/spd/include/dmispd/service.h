@@ -73,6 +73,10 @@ public:
     // passed; at the expiration date the notice and the end of the subscription and its filters.
     std::vector<Indication> sweepSubscriptions(const std::string& now);
     // An event of a component, with its rows (severity for the filters).
+    // Delivery to a subscriber failed (it has no link): after as many failures in a row as its
+    // subscription's failure threshold, the subscription ends with its filters.
+    void deliveryFailed(const Subscriber& subscriber);
+    void deliverySucceeded(const Subscriber& subscriber);
     static Indication makeEvent(std::uint32_t compId, std::uint32_t severity,
                                 const DmiString* language, const DmiMultiRowData* rows,
                                 const std::string& when);
@@ -151,6 +155,7 @@ private:
     CiRouter ci_;
     std::mutex noticeMutex_;
     std::map<std::string, bool> warned_;  // subscriptions warned of their expiry, by key text
+    std::map<std::string, std::uint32_t> failures_;  // failed deliveries in a row, by key text
 };
 
 }  // namespace dmispd
