@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "le_fields.h"
+
 // Grows whenever the bytes of a cache slot may be replaced.
 uint64_t mif_paged_detail::gEpoch = 1;
 // Grows whenever the most recently used slot changes or slots are detached.
@@ -80,45 +82,6 @@ void frontChanged() { ++mif_paged_detail::gFrontStamp; }
 
 inline PagedState& state() { return gState; }
 
-// Little-endian fields of exact width, one at a time.
-void putU16(uint8_t* p, uint16_t v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &v, 2);
-    } else {
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-    }
-}
-void putU32(uint8_t* p, uint32_t v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &v, 4);
-    } else {
-        for (int i = 0; i < 4; ++i) {
-            p[i] = static_cast<uint8_t>(v >> (8 * i));
-        }
-    }
-}
-uint16_t getU16(const uint8_t* p)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t getU32(const uint8_t* p)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool validPageSize(uint32_t size) { return size >= kMifMinPageSize && size <= 0xFFFFu; }
 
