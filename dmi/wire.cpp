@@ -491,24 +491,30 @@ bool Reader::rowRequest(DmiRowRequest& r) {
     return !failed_;
 }
 
-DmiMultiRowRequest* Reader::multiRowRequest() {
+// A list of count entries, each read by readItem; null and failed when it cannot be read whole.
+template <typename List, typename Item>
+List* Reader::readList(std::size_t minBytes, bool (Reader::*readItem)(Item&), void (*freeList)(List*)) {
     if (!present()) return nullptr;
     std::uint32_t n = 0;
-    if (!listHeader(n, 14)) return nullptr;
-    auto* l = mem::allocArray<DmiMultiRowRequest>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiRowRequest>(n);
+    if (!listHeader(n, minBytes)) return nullptr;
+    auto* l = mem::allocArray<List>(1);
+    if (l != nullptr) l->list = mem::allocArray<Item>(n);
     if (l == nullptr || l->list == nullptr) {
         std::free(l);
         failed_ = true;
         return nullptr;
     }
     l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) rowRequest(l->list[i]);
+    for (std::uint32_t i = 0; i < n && !failed_; ++i) (this->*readItem)(l->list[i]);
     if (failed_) {
-        mem::freeMultiRowRequest(l);
+        freeList(l);
         return nullptr;
     }
     return l;
+}
+
+DmiMultiRowRequest* Reader::multiRowRequest() {
+    return readList<DmiMultiRowRequest, DmiRowRequest>(14, &Reader::rowRequest, &mem::freeMultiRowRequest);
 }
 
 bool Reader::rowData(DmiRowData& r) {
@@ -536,23 +542,7 @@ DmiRowData* Reader::rowDataPtr() {
 }
 
 DmiMultiRowData* Reader::multiRowData() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 11)) return nullptr;
-    auto* l = mem::allocArray<DmiMultiRowData>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiRowData>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) rowData(l->list[i]);
-    if (failed_) {
-        mem::freeMultiRowData(l);
-        return nullptr;
-    }
-    return l;
+    return readList<DmiMultiRowData, DmiRowData>(11, &Reader::rowData, &mem::freeMultiRowData);
 }
 
 DmiFileDataList* Reader::fileDataList() {
@@ -639,23 +629,7 @@ DmiComponentInfo* Reader::componentInfoPtr() {
 }
 
 DmiComponentList* Reader::componentList() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 11)) return nullptr;
-    auto* l = mem::allocArray<DmiComponentList>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiComponentInfo>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) componentInfo(l->list[i]);
-    if (failed_) {
-        mem::freeComponentList(l);
-        return nullptr;
-    }
-    return l;
+    return readList<DmiComponentList, DmiComponentInfo>(11, &Reader::componentInfo, &mem::freeComponentList);
 }
 
 bool Reader::groupInfo(DmiGroupInfo& g) {
@@ -684,23 +658,7 @@ DmiGroupInfo* Reader::groupInfoPtr() {
 }
 
 DmiGroupList* Reader::groupList() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 9)) return nullptr;
-    auto* l = mem::allocArray<DmiGroupList>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiGroupInfo>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) groupInfo(l->list[i]);
-    if (failed_) {
-        mem::freeGroupList(l);
-        return nullptr;
-    }
-    return l;
+    return readList<DmiGroupList, DmiGroupInfo>(9, &Reader::groupInfo, &mem::freeGroupList);
 }
 
 DmiAttributeList* Reader::attributeList() {

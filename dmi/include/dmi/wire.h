@@ -241,6 +241,8 @@ private:
     // Count of a list whose entries take at least minBytes each; fails when they cannot fit.
     bool listHeader(std::uint32_t& count, std::size_t minBytes);
     bool present();  // an optional's presence byte: 0 or 1, anything else fails
+    template <typename List, typename Item>
+    List* readList(std::size_t minBytes, bool (Reader::*readItem)(Item&), void (*freeList)(List*));
     const std::uint8_t* p_;
     const std::uint8_t* end_;
     bool failed_ = false;
