@@ -132,9 +132,8 @@ protected:
         w.u32(0);
         args(w);
         ASSERT_TRUE(rawSend(fd, w.finish()));
-        std::uint32_t kind = 0;
         std::vector<std::uint8_t> payload;
-        ASSERT_TRUE(rawReadFrame(fd, kind, payload));
+        ASSERT_TRUE(rawReadReply(fd, payload));
         ASSERT_GE(payload.size(), 4u);
         EXPECT_EQ(payload[0] | payload[1] << 8, 0);
         ::close(fd);

@@ -183,9 +183,8 @@ void SpTest::setFault(std::uint32_t command, DmiErrorStatus status, std::uint32_
     w.u32(count);
     w.u32(delayMs);
     ASSERT_TRUE(rawSend(fd, w.finish()));
-    std::uint32_t kind = 0;
     std::vector<std::uint8_t> payload;
-    ASSERT_TRUE(rawReadFrame(fd, kind, payload));
+    ASSERT_TRUE(rawReadReply(fd, payload));
     ASSERT_GE(payload.size(), 4u);
     EXPECT_EQ(payload[0] | payload[1] << 8, 0);
     ::close(fd);
@@ -211,6 +210,14 @@ int rawConnect(const std::string& socketPath, bool greet) {
         return -1;
     }
     return fd;
+}
+
+bool rawReadReply(int fd, std::vector<std::uint8_t>& payload) {
+    std::uint32_t kind = 0;
+    while (rawReadFrame(fd, kind, payload)) {
+        if (kind != static_cast<std::uint32_t>(dmi::wire::FrameKind::Indication)) return true;
+    }
+    return false;
 }
 
 bool rawSend(int fd, const std::vector<std::uint8_t>& bytes) {

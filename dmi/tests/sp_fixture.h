@@ -57,6 +57,8 @@ int rawConnect(const std::string& socketPath, bool greet);
 // Sends bytes; reads one frame back (false when the SP closed the connection instead).
 bool rawSend(int fd, const std::vector<std::uint8_t>& bytes);
 bool rawReadFrame(int fd, std::uint32_t& kind, std::vector<std::uint8_t>& payload);
+// Reads frames until the reply: a local client may be handed indications at any time.
+bool rawReadReply(int fd, std::vector<std::uint8_t>& payload);
 
 // Values.
 DmiDataUnion intValue(std::int32_t v);
