@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drivers/ovnic.h"
+#include "driver_load.h"
 #include "sim_host_parts.h"
 
 namespace drivers {
@@ -165,24 +166,8 @@ private:
 
 std::unique_ptr<DeviceDriver> loadOvnicDriver(std::uint32_t& lastError, bool& noInterface)
 {
-    noInterface = false;
-    std::string error;
-    std::shared_ptr<SimHost> host = currentSimHost(error);
-    if (!host) {
-        lastError = kErrorInvalidData;
-        return nullptr;
-    }
-    switch (host->settings().driver) {
-    case DriverPresence::Missing:
-        lastError = kErrorFileNotFound;
-        return nullptr;
-    case DriverPresence::NoInterface:
-        noInterface = true;
-        lastError = kErrorNotSupported;
-        return nullptr;
-    case DriverPresence::Present:
-        break;
-    }
+    std::shared_ptr<SimHost> host = hostForDriverLoad(lastError, noInterface);
+    if (!host) return nullptr;
     return std::make_unique<OvnicDriver>(std::move(host));
 }
 
