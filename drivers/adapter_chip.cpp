@@ -88,13 +88,15 @@ std::uint32_t AdapterChip::readCsr(unsigned n)
 
 void AdapterChip::writeCsr(unsigned n, std::uint32_t value)
 {
+    std::vector<std::vector<std::uint8_t>> leaving;
     {
         std::lock_guard lock(mutex_);
         if (n >= kCsrCount) return;
         if (trace_ && csrWrites_.size() < kTraceCap) csrWrites_.push_back({n, value});
         writeLocked(n, value);
+        leaving.swap(outbox_);
     }
-    flushOutbox();
+    sendToWire(leaving);
 }
 
 void AdapterChip::deliverFrame(std::span<const std::uint8_t> frame)

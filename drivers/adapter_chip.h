@@ -22,6 +22,7 @@
 #include "drivers/sim_host.h"
 #include "drivers/sim_settings.h"
 #include "drivers/wire.h"
+#include "brief_lock.h"
 #include "serial_eeprom.h"
 
 namespace drivers {
@@ -112,7 +113,8 @@ private:
     bool acceptsLocked(std::span<const std::uint8_t> destination) const;
     std::uint32_t nextDescriptor(std::uint32_t current, std::uint32_t des1, std::uint32_t des3,
                                  std::uint32_t base) const;
-    void flushOutbox();
+    // Hands frames taken from the outbox to the wire; called without the lock held.
+    void sendToWire(const std::vector<std::vector<std::uint8_t>>& frames);
     bool fullDuplexLocked() const;
     Clock::duration airTimeLocked(std::size_t frameBytes) const;
     void queuePacedLocked(std::uint32_t descriptor, std::uint32_t status, std::uint32_t des1,
@@ -132,7 +134,7 @@ private:
     DmaAccess& memory_;
     Wire* const wire_;
 
-    mutable std::mutex mutex_;
+    mutable BriefLock mutex_;
     std::array<std::uint32_t, kCsrCount> csr_{};
     std::array<std::uint32_t, kCsrCount> stuck_{};
     SerialEeprom eeprom_;
@@ -162,7 +164,7 @@ private:
     std::vector<std::vector<std::uint8_t>> outbox_;  // frames leave after the lock is released
     std::deque<PacedFrame> paced_;                   // frames on their way out, in order
     Clock::time_point wireFreeAt_{};                 // when the medium takes the next frame
-    std::condition_variable pacerWake_;
+    std::condition_variable_any pacerWake_;
     bool stopping_ = false;
     std::thread pacer_;                              // last: started after everything else
 };

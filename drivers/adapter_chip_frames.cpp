@@ -53,7 +53,10 @@ void AdapterChip::transmitPollLocked()
             txHung_ = true;
             return;
         }
-        if ((des1 & des::kTxFirstSegment) != 0) partialFrame_.clear();
+        if ((des1 & des::kTxFirstSegment) != 0) {
+            partialFrame_.clear();
+            partialFrame_.reserve(size1 + size2 + 4);  // room for the CRC that follows
+        }
         const std::size_t had = partialFrame_.size();
         partialFrame_.resize(had + size1);
         if (!memory_.read(des2, std::span(partialFrame_).subspan(had, size1))) return busError(true);
@@ -146,8 +149,11 @@ void AdapterChip::queuePacedLocked(std::uint32_t descriptor, std::uint32_t statu
     }
     const Clock::time_point start = std::max(Clock::now(), wireFreeAt_);
     wireFreeAt_ = start + airTimeLocked(frame.size());
+    const bool wasEmpty = paced_.empty();
     paced_.push_back({descriptor, status, (des1 & des::kTxInterrupt) != 0, wireFreeAt_, std::move(frame)});
-    pacerWake_.notify_one();
+    // A pacer with frames queued already waits for an earlier one; only an empty queue's
+    // pacer needs waking (waking it for nothing would also draw it onto this thread's core).
+    if (wasEmpty) pacerWake_.notify_one();
 }
 
 void AdapterChip::pacerLoop()
@@ -198,13 +204,8 @@ void AdapterChip::pacerLoop()
     }
 }
 
-void AdapterChip::flushOutbox()
+void AdapterChip::sendToWire(const std::vector<std::vector<std::uint8_t>>& frames)
 {
-    std::vector<std::vector<std::uint8_t>> frames;
-    {
-        std::lock_guard lock(mutex_);
-        frames.swap(outbox_);
-    }
     if (wire_ == nullptr) return;
     for (const auto& frame : frames) wire_->send(*this, frame);
 }

@@ -3,6 +3,7 @@
 #include "drivers/segment_wire.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -80,9 +82,9 @@ bool endsWith(const std::string& s, const std::string& suffix)
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void putLe(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes)
+void putLe(std::span<std::uint8_t> out, std::size_t at, std::uint64_t v, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 std::uint64_t getLe(std::span<const std::uint8_t> in, std::size_t at, int bytes)
@@ -90,6 +92,18 @@ std::uint64_t getLe(std::span<const std::uint8_t> in, std::size_t at, int bytes)
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(in[at + static_cast<std::size_t>(i)]) << (8 * i);
     return v;
+}
+
+using DatagramHeader = std::array<std::uint8_t, kSegmentHeaderSize>;
+
+DatagramHeader datagramHeader(std::uint64_t sentNs)
+{
+    DatagramHeader header{};
+    putLe(header, 0, kSegmentMagic, 4);
+    putLe(header, 4, kSegmentVersion, 2);
+    putLe(header, 6, 0, 2);
+    putLe(header, 8, sentNs, 8);
+    return header;
 }
 
 struct Peer {
@@ -112,13 +126,10 @@ SegmentFaults segmentFaultsOf(const SimSettings& settings)
 
 std::vector<std::uint8_t> encodeSegmentDatagram(std::uint64_t sentNs, std::span<const std::uint8_t> frame)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(kSegmentHeaderSize + frame.size());
-    putLe(out, kSegmentMagic, 4);
-    putLe(out, kSegmentVersion, 2);
-    putLe(out, 0, 2);
-    putLe(out, sentNs, 8);
-    out.insert(out.end(), frame.begin(), frame.end());
+    const DatagramHeader header = datagramHeader(sentNs);
+    std::vector<std::uint8_t> out(kSegmentHeaderSize + frame.size());
+    std::copy(header.begin(), header.end(), out.begin());
+    std::copy(frame.begin(), frame.end(), out.begin() + kSegmentHeaderSize);
     return out;
 }
 
@@ -144,6 +155,10 @@ struct SegmentWire::State {
 
     std::mutex stationsMutex;  // held while a frame is delivered, so a station detaches safely
     std::vector<FrameSink*> stations;
+    // What a sender needs to know of the list without waiting for a delivery: how many
+    // stations it holds and, when it holds one, which.
+    std::atomic<std::size_t> stationCount{0};
+    std::atomic<const FrameSink*> soleStation{nullptr};
 
     std::mutex peersMutex;
     std::vector<Peer> peers;
@@ -161,13 +176,32 @@ struct SegmentWire::State {
     std::thread delivery;
 
     void refreshPeersLocked();
-    void sendToPeers(std::span<const std::uint8_t> datagram);
-    void arrive(const FrameSink* from, std::vector<std::uint8_t> frame, std::uint64_t sentNs);
+    void sendToPeers(std::uint64_t sentNs, std::span<const std::uint8_t> frame);
+    void arrive(const FrameSink* from, std::span<const std::uint8_t> frame, std::uint64_t sentNs);
     void deliverNow(const FrameSink* from, std::span<const std::uint8_t> frame);
     void deliverDue();
+    // Takes every datagram waiting on the socket; true when a frame was among them.
+    bool takeDatagrams(std::span<std::uint8_t> buffer);
+    // Sleeps until a datagram or a wake-up comes or a delayed frame is due; false when the
+    // socket cannot be waited for.
+    bool waitForWork();
     void deliveryLoop();
     void signalWake();
+    void stationsChangedLocked();
+    bool otherStationThan(const FrameSink& from) const;
 };
+
+void SegmentWire::State::stationsChangedLocked()
+{
+    soleStation = stations.size() == 1 ? stations.front() : nullptr;
+    stationCount = stations.size();
+}
+
+bool SegmentWire::State::otherStationThan(const FrameSink& from) const
+{
+    const std::size_t count = stationCount;
+    return count > 1 || (count == 1 && soleStation != &from);
+}
 
 void SegmentWire::State::refreshPeersLocked()
 {
@@ -189,14 +223,23 @@ void SegmentWire::State::refreshPeersLocked()
     ::closedir(dir);
 }
 
-void SegmentWire::State::sendToPeers(std::span<const std::uint8_t> datagram)
+void SegmentWire::State::sendToPeers(std::uint64_t sentNs, std::span<const std::uint8_t> frame)
 {
+    // The datagram is gathered from its header and the frame where it lies (sendmsg only
+    // reads the parts, whatever iovec's type says).
+    DatagramHeader header = datagramHeader(sentNs);
+    std::array<iovec, 2> parts = {iovec{header.data(), header.size()},
+                                  iovec{const_cast<std::uint8_t*>(frame.data()), frame.size()}};
+    msghdr message{};
+    message.msg_iov = parts.data();
+    message.msg_iovlen = parts.size();
+    message.msg_namelen = sizeof(sockaddr_un);
     std::lock_guard lock(peersMutex);
     refreshPeersLocked();
     for (auto it = peers.begin(); it != peers.end();) {
         // A peer whose queue is full is waited for a moment (the socket's send time-out).
-        const ssize_t sent = ::sendto(socket.get(), datagram.data(), datagram.size(), MSG_NOSIGNAL,
-                                      reinterpret_cast<const sockaddr*>(&it->address), sizeof it->address);
+        message.msg_name = &it->address;
+        const ssize_t sent = ::sendmsg(socket.get(), &message, MSG_NOSIGNAL);
         if (sent < 0 && (errno == ECONNREFUSED || errno == ENOENT)) {
             // Nobody is bound there any more: a station that ended without removing its name.
             if (errno == ECONNREFUSED) ::unlink(it->path.c_str());
@@ -208,27 +251,33 @@ void SegmentWire::State::sendToPeers(std::span<const std::uint8_t> datagram)
     }
 }
 
-void SegmentWire::State::arrive(const FrameSink* from, std::vector<std::uint8_t> frame, std::uint64_t sentNs)
+void SegmentWire::State::arrive(const FrameSink* from, std::span<const std::uint8_t> frame, std::uint64_t sentNs)
 {
     const std::uint64_t n = ++arrivals;
     if (faults.dropEvery != 0 && n % faults.dropEvery == 0) {
         ++dropped;
         return;
     }
-    if (faults.corruptEvery != 0 && n % faults.corruptEvery == 0 && frame.size() > 4) {
+    const bool damage = faults.corruptEvery != 0 && n % faults.corruptEvery == 0 && frame.size() > 4;
+    if (!damage && faults.delayMs == 0) {
+        deliverNow(from, frame);  // the frame as it lies: no copy
+        return;
+    }
+    std::vector<std::uint8_t> copy(frame.begin(), frame.end());
+    if (damage) {
         // One byte of the payload changes; the CRC no longer matches it.
-        const std::size_t body = frame.size() - 4;
+        const std::size_t body = copy.size() - 4;
         const std::size_t at = body > 20 ? 16 + (n * 7) % (body - 16) : body / 2;
-        frame[at] ^= 0x5A;
+        copy[at] ^= 0x5A;
         ++corrupted;
     }
     if (faults.delayMs == 0) {
-        deliverNow(from, frame);
+        deliverNow(from, copy);
         return;
     }
     {
         std::lock_guard lock(delayedMutex);
-        delayed.push_back({sentNs + std::uint64_t{faults.delayMs} * 1000000, from, std::move(frame)});
+        delayed.push_back({sentNs + std::uint64_t{faults.delayMs} * 1000000, from, std::move(copy)});
     }
     signalWake();
 }
@@ -261,44 +310,59 @@ void SegmentWire::State::signalWake()
     [[maybe_unused]] const ssize_t n = ::write(wake.get(), &one, sizeof one);
 }
 
+bool SegmentWire::State::takeDatagrams(std::span<std::uint8_t> buffer)
+{
+    bool took = false;
+    for (;;) {
+        const ssize_t length = ::recv(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (length <= 0) return took;
+        std::uint64_t sentNs = 0;
+        std::span<const std::uint8_t> frame;
+        if (!decodeSegmentDatagram(buffer.first(static_cast<std::size_t>(length)), sentNs, frame)) {
+            continue;  // not a frame of this segment: ignored
+        }
+        ++received;
+        took = true;
+        arrive(nullptr, frame, sentNs);
+    }
+}
+
+bool SegmentWire::State::waitForWork()
+{
+    int timeoutMs = -1;
+    {
+        std::lock_guard lock(delayedMutex);
+        if (!delayed.empty()) {
+            const std::uint64_t now = nowNs();
+            const std::uint64_t due = delayed.front().dueNs;
+            timeoutMs = due <= now ? 0 : static_cast<int>((due - now + 999999) / 1000000);
+        }
+    }
+    pollfd fds[2] = {{socket.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return false;
+    if ((fds[1].revents & POLLIN) != 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wake.get(), &count, sizeof count);
+    }
+    return true;
+}
+
 void SegmentWire::State::deliveryLoop()
 {
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // delayed frames are due to the microsecond
     std::vector<std::uint8_t> buffer(kSegmentHeaderSize + kMaxSegmentFrame + 1);
     // After a frame the thread keeps looking for the next one a moment before it sleeps, so a
-    // frame of a busy exchange is delivered without waiting for the thread to be woken.
+    // frame of a busy exchange is delivered without waiting for the thread to be woken. While
+    // awake it asks the socket directly; the stop flag and the delayed frames need no wake-up.
     constexpr std::uint64_t kStayAwakeNs = 2000000;
     std::uint64_t lastFrameNs = 0;
     while (!stop) {
         const bool awake = nowNs() - lastFrameNs < kStayAwakeNs;
-        int timeoutMs = awake ? 0 : -1;
-        {
-            std::lock_guard lock(delayedMutex);
-            if (!delayed.empty() && !awake) {
-                const std::uint64_t now = nowNs();
-                const std::uint64_t due = delayed.front().dueNs;
-                timeoutMs = due <= now ? 0 : static_cast<int>((due - now + 999999) / 1000000);
-            }
-        }
-        pollfd fds[2] = {{socket.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeoutMs);
-        if (ready < 0 && errno != EINTR) return;
-        if (ready == 0 && awake) std::this_thread::yield();
-        if ((fds[1].revents & POLLIN) != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(wake.get(), &count, sizeof count);
-        }
-        while ((fds[0].revents & POLLIN) != 0) {
-            const ssize_t length = ::recv(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-            if (length <= 0) break;
-            std::uint64_t sentNs = 0;
-            std::span<const std::uint8_t> frame;
-            if (!decodeSegmentDatagram(std::span(buffer.data(), static_cast<std::size_t>(length)), sentNs, frame)) {
-                continue;  // not a frame of this segment: ignored
-            }
-            ++received;
+        if (!awake && !waitForWork()) return;
+        if (takeDatagrams(buffer)) {
             lastFrameNs = nowNs();
-            arrive(nullptr, std::vector<std::uint8_t>(frame.begin(), frame.end()), sentNs);
+        } else if (awake) {
+            std::this_thread::yield();
         }
         deliverDue();
     }
@@ -367,6 +431,7 @@ void SegmentWire::attach(FrameSink& station)
 {
     std::lock_guard lock(state_->stationsMutex);
     state_->stations.push_back(&station);
+    state_->stationsChangedLocked();
 }
 
 void SegmentWire::detach(FrameSink& station)
@@ -374,20 +439,15 @@ void SegmentWire::detach(FrameSink& station)
     std::lock_guard lock(state_->stationsMutex);
     auto& list = state_->stations;
     list.erase(std::remove(list.begin(), list.end(), &station), list.end());
+    state_->stationsChangedLocked();
 }
 
 void SegmentWire::send(const FrameSink& from, std::span<const std::uint8_t> frame)
 {
     if (frame.empty() || frame.size() > kMaxSegmentFrame) return;
     const std::uint64_t sentNs = nowNs();
-    state_->sendToPeers(encodeSegmentDatagram(sentNs, frame));
-    bool otherLocal = false;
-    {
-        std::lock_guard lock(state_->stationsMutex);
-        otherLocal = std::any_of(state_->stations.begin(), state_->stations.end(),
-                                 [&](const FrameSink* s) { return s != &from; });
-    }
-    if (otherLocal) state_->arrive(&from, std::vector<std::uint8_t>(frame.begin(), frame.end()), sentNs);
+    state_->sendToPeers(sentNs, frame);
+    if (state_->otherStationThan(from)) state_->arrive(&from, frame, sentNs);
 }
 
 const std::string& SegmentWire::socketPath() const { return state_->path; }

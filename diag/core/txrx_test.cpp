@@ -2,6 +2,7 @@
 #include "diag/txrx_test.h"
 
 #include <algorithm>
+#include <span>
 #include <thread>
 
 #include "diag/adapter.h"
@@ -47,13 +48,15 @@ bool payloadDiffers(CAdapter& adapter, int rxIndex, std::uint32_t length)
 {
     if (length < kCompareOverhead) return true;
     const std::uint32_t count = std::min(length - kCompareOverhead, kLastFrameLength - kCompareFrom);
-    std::vector<std::uint8_t> got(count);
-    std::vector<std::uint8_t> sent(count);
+    std::array<std::uint8_t, kLastFrameLength - kCompareFrom> gotBytes;
+    std::array<std::uint8_t, kLastFrameLength - kCompareFrom> sentBytes;
+    const auto got = std::span(gotBytes).first(count);
+    const auto sent = std::span(sentBytes).first(count);
     if (!adapter.ReadBuffer(Ring::Rx, rxIndex, kCompareFrom, got) ||
         !adapter.ReadBuffer(Ring::Tx, 0, kCompareFrom, sent)) {
         return true;
     }
-    return got != sent;
+    return !std::equal(got.begin(), got.end(), sent.begin());
 }
 
 void reclaimOne(CAdapter& adapter)

@@ -111,6 +111,30 @@ TEST_F(SegmentFolder, FrameReachesEveryOtherStationNeverItsSender)
     b->detach(rb);
 }
 
+// Stations on one wire object hear each other at once, as they come and go.
+TEST_F(SegmentFolder, LocalStationsFollowAttachAndDetach)
+{
+    auto a = join();
+    ASSERT_TRUE(a);
+    Recorder sender, listener;
+    const auto frame = frameOf(64, 5);
+    a->attach(listener);
+    a->send(sender, frame);  // the only station is another one than the sender
+    EXPECT_EQ(listener.count(), 1u);
+    a->attach(sender);
+    a->send(sender, frame);
+    EXPECT_EQ(listener.count(), 2u);
+    EXPECT_EQ(sender.count(), 0u);
+    a->detach(listener);
+    a->send(sender, frame);  // the only station is the sender itself
+    a->send(listener, frame);
+    EXPECT_EQ(listener.count(), 2u);
+    EXPECT_EQ(sender.count(), 1u);
+    a->detach(sender);
+    a->send(sender, frame);
+    EXPECT_EQ(sender.count(), 1u);
+}
+
 TEST_F(SegmentFolder, DatagramsAreCheckedBeforeTheyAreTaken)
 {
     const auto frame = frameOf(60, 0);
