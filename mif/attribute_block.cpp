@@ -1,5 +1,6 @@
 // Attribute blocks: id and name, access, storage, data type with size, and the value.
 #include <array>
+#include <string_view>
 
 #include "block_common.h"
 #include "block_parsers.h"
@@ -7,7 +8,7 @@
 namespace {
 
 struct TypeName {
-    const char* name;
+    std::string_view name;
     std::uint32_t type;
 };
 constexpr std::array<TypeName, 11> kTypeNames{{{"Counter", kMifTypeCounter},
@@ -102,13 +103,13 @@ void parseType(MifGroup& group, MifAttribute& a) {
     if (!MifMatchEquals()->matched) return MifBlockError(MifCurrentEntry(), kMifErrExpectingEquals);
     MifMatchEntry current = MifCurrentEntry();
     if (current.type == kMifTokIdentifier) {
-        std::string word = MifEntryString(current);
+        std::string_view word = MifEntryText(current);
         for (const TypeName& t : kTypeNames) {
             if (word != t.name) continue;
             MifReadNextToken();
             if (a.type != 0) return MifBlockError(current, a.type == t.type ? kMifErrDuplicate : kMifErrConflict);
             a.type = t.type;
-            if (word.find("tring") != std::string::npos)
+            if (t.name.find("tring") != std::string_view::npos)
                 parseStringSize(a);
             else
                 a.size = fixedSize(t.type);
@@ -247,8 +248,8 @@ bool parseAttributeBodyItem(MifGroup& group, MifAttribute& a) {
     MifMatchEntry current = MifCurrentEntry();
     if (current.type != kMifTokKeyword) return false;
     MifKeywordId keyword = static_cast<MifKeywordId>(current.value);
-    if (keyword == kw.description) return MifParseDescription(&a.description)->matched != 0;
-    if (keyword == kw.pragma) return MifParsePragma(&a.pragma)->matched != 0;
+    if (keyword == kw.description) return MifParseTextStatement(&MifParseDescription, &a.description);
+    if (keyword == kw.pragma) return MifParseTextStatement(&MifParsePragma, &a.pragma);
     if (keyword != kw.access && keyword != kw.storage && keyword != kw.type && keyword != kw.value)
         return false;
     MifMatchKeyword(keyword);

@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "bif_bytes.h"
@@ -15,56 +19,75 @@
 
 namespace {
 
+// Takes finished bytes of the BIF: size bytes that belong at offset; false when they could not
+// be stored.
+using BifSink =
+    std::function<bool(std::uint64_t offset, const std::uint8_t* data, std::size_t size)>;
+
+// The BIF's bytes while they are laid out, all of them in memory, or, with a sink, only a head
+// (everything up to the group table, filled in at the end) and a window of the bytes after the
+// last flush. The buffers are zero-filled beyond the free offset and grow by doubling, so that
+// space is reserved and data appended without a call into the vector for each field.
 class BifLayout {
 public:
-    BifLayout() : bytes_(kBifRootSize, 0) {
+    // capacity: a guess at the whole BIF's size when there is no sink.
+    BifLayout(std::size_t capacity, BifSink&& sink) : sink_(std::move(sink)) {
+        if (sink_) capacity = kHeadCapacity;
+        bytes_.assign(std::max<std::size_t>(capacity, kBifRootSize), 0);
         // Header: version, the writer's byte order (little-endian), three widths of 4.
         const char version[] = "v1.0";
         for (int i = 0; i < 4; ++i) bytes_[i] = static_cast<std::uint8_t>(version[i]);
         bytes_[4] = 0;
         bytes_[5] = bytes_[6] = bytes_[7] = 4;
+        used_ = kBifRootSize;
     }
 
-    std::uint32_t freeOffset() const { return static_cast<std::uint32_t>(bytes_.size()); }
-
-    void reserveCapacity(std::size_t size) { bytes_.reserve(size); }
+    std::uint32_t freeOffset() const { return static_cast<std::uint32_t>(used_); }
 
     // Reserves count records of size bytes; returns the array's offset (0 when count is 0).
     std::uint32_t reserve(std::size_t count, std::uint32_t size) {
         if (count == 0) return 0;
-        std::uint32_t offset = freeOffset();
-        bytes_.resize(bytes_.size() + count * size, 0);
-        return offset;
+        return extend(count * size);
     }
 
-    void putU32(std::uint32_t offset, std::uint32_t value) { bifPutU32(&bytes_[offset], value); }
+    void putU32(std::uint32_t offset, std::uint32_t value) {
+        if (std::uint8_t* at = placeOf(offset, 4)) bifPutU32(at, value);
+    }
     void putRecord(std::uint32_t offset, std::initializer_list<std::uint32_t> fields) {
+        std::uint8_t* at = placeOf(offset, 4 * fields.size());
+        if (at == nullptr) return;
         for (std::uint32_t field : fields) {
-            putU32(offset, field);
-            offset += 4;
+            bifPutU32(at, field);
+            at += 4;
         }
     }
 
     std::uint32_t appendU32(std::uint32_t value) {
-        std::uint32_t offset = reserve(1, 4);
+        std::uint32_t offset = extend(4);
         putU32(offset, value);
         return offset;
     }
     std::uint32_t appendU64(std::uint64_t value) {
-        std::uint32_t offset = reserve(1, 8);
+        std::uint32_t offset = extend(8);
         putU32(offset, static_cast<std::uint32_t>(value));
         putU32(offset + 4, static_cast<std::uint32_t>(value >> 32));
         return offset;
     }
     std::uint32_t appendBytes(const std::uint8_t* data, std::size_t size) {
-        std::uint32_t offset = freeOffset();
-        bytes_.insert(bytes_.end(), data, data + size);
+        std::uint32_t offset = extend(size);
+        if (std::uint8_t* at = placeOf(offset, size)) std::memcpy(at, data, size);
+        return offset;
+    }
+    std::uint32_t appendBytes(std::string_view data) {
+        return appendBytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    }
+    std::uint32_t appendString(std::string_view text) {
+        std::uint32_t offset = appendU32(static_cast<std::uint32_t>(text.size()));
+        appendBytes(text);
         return offset;
     }
     std::uint32_t appendString(const std::string& text) {
-        std::uint32_t offset = appendU32(static_cast<std::uint32_t>(text.size()));
-        appendBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        return offset;
+        return appendString(std::string_view(text));
     }
     std::uint32_t appendString(const std::optional<std::string>& text) {
         return text ? appendString(*text) : 0;
@@ -82,18 +105,85 @@ public:
         return std::visit(Visitor{*this}, value);
     }
 
-    std::vector<std::uint8_t> take() { return std::move(bytes_); }
+    // With a sink: the bytes so far stay in memory until finish(); later ones go to the sink in
+    // flushes.
+    void keepHead() {
+        if (!sink_ || !head_.empty()) return;
+        bytes_.resize(used_);
+        head_ = std::move(bytes_);
+        bytes_.assign(kWindowSize, 0);
+        windowStart_ = used_;
+    }
+    // With a sink: hands the window to it once it is full. Only bytes whose records are all
+    // filled in may be flushed (between two groups).
+    void flushIfFull() {
+        if (sink_ && !head_.empty() && used_ - windowStart_ >= kWindowSize) flushWindow();
+    }
+    // Hands everything that is left to the sink; false when a write failed or the BIF outgrew
+    // its 32-bit offsets.
+    bool finish() {
+        keepHead();
+        flushWindow();
+        if (!head_.empty() && ok_) ok_ = sink_(0, head_.data(), head_.size());
+        return ok_;
+    }
+
+    // Without a sink: the whole BIF.
+    std::vector<std::uint8_t> take() {
+        bytes_.resize(used_ - windowStart_);
+        return std::move(bytes_);
+    }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    static constexpr std::size_t kHeadCapacity = std::size_t{64} << 10;
+    static constexpr std::size_t kWindowSize = std::size_t{1} << 20;
+
+    // Takes size bytes at the free offset (zero-filled) and returns their offset.
+    std::uint32_t extend(std::size_t size) {
+        std::size_t offset = used_;
+        if (offset + size > 0xFFFFFFFFu) {
+            ok_ = false;  // offsets are 32 bits wide: nothing more is placed
+            return 0;
+        }
+        std::size_t end = offset + size - windowStart_;
+        if (end > bytes_.size()) bytes_.resize(std::max(bytes_.size() * 2, end), 0);
+        used_ += size;
+        return static_cast<std::uint32_t>(offset);
+    }
+
+    // Where the size bytes at offset are held; none once the layout has failed.
+    std::uint8_t* placeOf(std::uint32_t offset, std::size_t size) {
+        if (!ok_ || size == 0) return nullptr;
+        if (offset >= windowStart_) return &bytes_[offset - windowStart_];
+        if (offset + size <= head_.size()) return &head_[offset];
+        ok_ = false;  // bytes that were flushed already cannot change
+        return nullptr;
+    }
+
+    void flushWindow() {
+        if (!sink_ || head_.empty()) return;
+        std::size_t size = used_ - windowStart_;
+        if (ok_ && size != 0) ok_ = sink_(windowStart_, bytes_.data(), size);
+        std::fill_n(bytes_.begin(), std::min(size, bytes_.size()), std::uint8_t{0});
+        windowStart_ = used_;
+    }
+
+    BifSink sink_;
+    std::vector<std::uint8_t> head_;   // offsets below windowStart_ (with a sink only)
+    std::vector<std::uint8_t> bytes_;  // offsets from windowStart_ on
+    std::size_t windowStart_ = 0;
+    std::size_t used_ = 0;
+    bool ok_ = true;
 };
 
 class BifBuilder {
 public:
-    BifBuilder(const MifModel& model, const MifTextSource& texts) : model_(model), texts_(texts) {}
+    // Without a sink the bytes are kept for take().
+    BifBuilder(const MifModel& model, const MifTextSource& texts, BifSink sink = nullptr)
+        : model_(model), texts_(texts), out_(sink ? 0 : estimatedSize(), std::move(sink)) {}
 
-    std::vector<std::uint8_t> build() {
-        out_.reserveCapacity(estimatedSize());
+    // Lays the whole model out; false when the sink failed or the BIF outgrew 32-bit offsets.
+    bool build() {
         const MifComponent& c = model_.component;
         std::uint32_t name = out_.appendString(c.name);
         std::uint32_t description = out_.appendString(text(c.description));
@@ -102,8 +192,10 @@ public:
         auto [groupCount, groupTable] = writeGroups();
         out_.putRecord(8, {0, name, description, pragma, pathCount, pathTable, groupCount,
                            groupTable, 0, 0});
-        return out_.take();
+        return out_.finish();
     }
+
+    std::vector<std::uint8_t> take() { return out_.take(); }
 
 private:
     // A guess at the BIF's size, so that its bytes are not copied over and over while they grow
@@ -112,14 +204,15 @@ private:
         constexpr std::size_t kTextGuess = 16;  // a string's length field and a few characters
         std::size_t size = kBifRootSize + 3 * kTextGuess;
         size += model_.paths().size() * (kBifPathSize + kTextGuess + 6 * (kBifPathEnvironmentSize + kTextGuess));
-        for (const auto& [id, group] : model_.groupsById()) {
+        for (const auto& group : model_.groups()) {
+            if (group->id == 0) continue;  // a template no table took is not written
             size += kBifGroupSize + 4 * kTextGuess;
             const MifGroup& columns = group->columns();
             size += columns.keys.size() * kBifKeyIdSize;
             size += columns.attributes.size() * (kBifAttributeSize + 3 * kTextGuess);
         }
         for (const auto& table : model_.tables()) {
-            size += table->cells.size() * (kBifTableCellSize + 8);
+            size += table->cells.size() * (kBifTableCellSize + 8) + table->bytes.size();
         }
         for (const auto& e : model_.enums()) {
             size += e->values.size() * (kBifEnumEntrySize + kTextGuess);
@@ -155,12 +248,16 @@ private:
     }
 
     std::pair<std::uint32_t, std::uint32_t> writeGroups() {
-        const auto& groups = model_.groupsById();
+        const std::vector<const MifGroup*> groups = model_.groupsInIdOrder();
         std::uint32_t table = out_.reserve(groups.size(), kBifGroupSize);
+        // The group records are filled in one by one as their groups are written; everything
+        // after them is complete at the end of each group.
+        out_.keepHead();
         std::uint32_t record = table;
-        for (const auto& [id, group] : groups) {
+        for (const MifGroup* group : groups) {
             writeGroup(*group, record);
             record += kBifGroupSize;
+            out_.flushIfFull();
         }
         return {static_cast<std::uint32_t>(groups.size()), table};
     }
@@ -190,7 +287,7 @@ private:
             for (const MifTableCell& cell : table->cells) {
                 out_.putRecord(cellRecord,
                                {cell.attributeId, cell.instrumented, out_.freeOffset()});
-                out_.appendValue(cell.value);
+                appendCellValue(*table, cell.value);
                 cellRecord += kBifTableCellSize;
             }
         }
@@ -198,6 +295,15 @@ private:
                                 static_cast<std::uint32_t>(columns.keys.size()), keyList,
                                 static_cast<std::uint32_t>(columns.attributes.size()),
                                 attributeTable, cellCount, cellList});
+    }
+
+    void appendCellValue(const MifTable& table, const MifCellValue& value) {
+        switch (value.kind) {
+            case MifCellValue::Kind::Number32: out_.appendU32(value.low); return;
+            case MifCellValue::Kind::Number64: out_.appendU64(value.number()); return;
+            case MifCellValue::Kind::Text: out_.appendString(table.bytesOf(value)); return;
+            case MifCellValue::Kind::Date: out_.appendBytes(table.bytesOf(value)); return;
+        }
     }
 
     void writeAttribute(const MifAttribute& attribute, std::uint32_t record) {
@@ -241,46 +347,77 @@ private:
 
 std::atomic<unsigned> scratchCounter{0};
 
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
+// A scratch file beside a target path, renamed over the target once complete; removed when it
+// is not (so an older target stays whole).
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& path) : target_(platform::nativePath(path)) {
+        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+            name_ = target_ + ".~" + std::to_string(::getpid()) + "-" +
+                    std::to_string(scratchCounter.fetch_add(1));
+            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) return;
+        }
     }
-    return true;
-}
+    ~ScratchFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0 || closed_) std::remove(name_.c_str());
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    bool writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+        std::size_t done = 0;
+        while (done < size) {
+            ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Closes the file and renames it over the target; false (and the file removed) on failure.
+    bool commit() {
+        bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        closed_ = true;
+        if (ok) ok = std::rename(name_.c_str(), target_.c_str()) == 0;
+        if (ok) closed_ = false;  // renamed: nothing left to remove
+        return ok;
+    }
+
+private:
+    std::string target_;
+    std::string name_;
+    int fd_ = -1;
+    bool closed_ = false;  // closed but not renamed
+};
 
 }  // namespace
 
 std::vector<std::uint8_t> MifBuildBif(const MifModel& model, const MifTextSource& texts) {
-    return BifBuilder(model, texts).build();
+    BifBuilder builder(model, texts);
+    builder.build();
+    return builder.take();
 }
 
 int MifStoreFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::string target = platform::nativePath(path);
-    std::string scratch;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        scratch = target + ".~" + std::to_string(::getpid()) + "-" +
-                  std::to_string(scratchCounter.fetch_add(1));
-        fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return 1;
-    }
-    if (fd < 0) return 1;
-    bool ok = writeAll(fd, bytes);
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(scratch.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        std::remove(scratch.c_str());
-        return 1;
-    }
-    return 0;
+    ScratchFile file(path);
+    if (!file.isOpen()) return 1;
+    bool ok = file.writeAt(0, bytes.data(), bytes.size());
+    return ok && file.commit() ? 0 : 1;
 }
 
+// The BIF goes to the scratch file as it is laid out, so that it is never held whole in memory.
 int MifWriteBif(const std::string& path, const MifTextSource& texts) {
-    std::vector<std::uint8_t> bytes = MifBuildBif(MifCurrentModel(), texts);
-    if (bytes.size() > 0xFFFFFFFFu) return 1;  // offsets are 32 bits wide
-    return MifStoreFileAtomically(path, bytes);
+    ScratchFile file(path);
+    if (!file.isOpen()) return 1;
+    BifSink sink = [&file](std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+        return file.writeAt(offset, data, size);
+    };
+    bool ok = BifBuilder(MifCurrentModel(), texts, sink).build();
+    return ok && file.commit() ? 0 : 1;
 }

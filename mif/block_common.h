@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "model.h"
 #include "parser.h"
 #include "token_file.h"
 
@@ -14,6 +15,19 @@ inline std::string MifEntryString(const MifMatchEntry& entry) {
 
 inline bool MifIsKeyword(const MifMatchEntry& entry, MifKeywordId id) {
     return entry.type == kMifTokKeyword && entry.value == id;
+}
+
+// A Description or Pragma statement (parse is MifParseDescription or MifParsePragma) into the
+// text position at *position; true when it matched. The statement's text is kept in the model
+// while its token page is at hand.
+inline bool MifParseTextStatement(MifMatch* (*parse)(std::uint32_t*), std::uint32_t* position) {
+    if (parse(position)->matched == 0) return false;
+    MifModel& model = MifCurrentModel();
+    if (*position != 0 && model.keptText(*position) == nullptr) {
+        const MifCountedString* text = MifTextAtPosition(*position);
+        if (text != nullptr) model.keepText(*position, *text);
+    }
+    return true;
 }
 
 // ERROR, the current subject, error number, at the entry.

@@ -10,8 +10,9 @@ bool parseComponentBodyItem(MifComponent& component) {
     MifSetBlockSubject(MifBlockSubject::Component);
     MifMatchEntry current = MifCurrentEntry();
     if (current.type != kMifTokKeyword) return false;
-    if (current.value == kw.description) return MifParseDescription(&component.description)->matched != 0;
-    if (current.value == kw.pragma) return MifParsePragma(&component.pragma)->matched != 0;
+    if (current.value == kw.description)
+        return MifParseTextStatement(&MifParseDescription, &component.description);
+    if (current.value == kw.pragma) return MifParseTextStatement(&MifParsePragma, &component.pragma);
     if (current.value != kw.start) return false;
     if (MifMatchTokens("KK", kw.start, kw.enumeration)->matched) {
         MifParseEnum(nullptr, 0, nullptr);

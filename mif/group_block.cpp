@@ -22,8 +22,9 @@ bool parseGroupBodyItem(MifGroup& group) {
         MifParseKey(group);
         return true;
     }
-    if (current.value == kw.description) return MifParseDescription(&group.description)->matched != 0;
-    if (current.value == kw.pragma) return MifParsePragma(&group.pragma)->matched != 0;
+    if (current.value == kw.description)
+        return MifParseTextStatement(&MifParseDescription, &group.description);
+    if (current.value == kw.pragma) return MifParseTextStatement(&MifParsePragma, &group.pragma);
     return false;
 }
 

@@ -87,6 +87,15 @@ MifGroup* MifModel::findGroup(std::uint32_t id) const {
     return it == byId_.end() ? nullptr : it->second;
 }
 
+std::vector<const MifGroup*> MifModel::groupsInIdOrder() const {
+    std::vector<const MifGroup*> groups;
+    groups.reserve(byId_.size());
+    for (const auto& [id, group] : byId_) groups.push_back(group);
+    std::sort(groups.begin(), groups.end(),
+              [](const MifGroup* a, const MifGroup* b) { return a->id < b->id; });
+    return groups;
+}
+
 MifGroup* MifModel::findGroupByClass(const std::string& className) const {
     auto it = byClass_.find(className);
     return it == byClass_.end() || it->second.empty() ? nullptr : it->second.front();
@@ -140,6 +149,29 @@ void MifModel::dropEnum(const MifEnum* enumeration) {
     enums_.erase(it);
 }
 
+MifCellValue MifTable::addText(std::string_view text) {
+    std::size_t offset = bytes.size();
+    bytes.append(text);
+    return MifCellValue::inBytes(MifCellValue::Kind::Text, offset, text.size());
+}
+
+MifCellValue MifTable::addDate(const MifDateValue& date) {
+    std::size_t offset = bytes.size();
+    bytes.append(reinterpret_cast<const char*>(date.bytes.data()), date.bytes.size());
+    return MifCellValue::inBytes(MifCellValue::Kind::Date, offset, date.bytes.size());
+}
+
+MifCellValue MifTable::addValue(const MifValue& value) {
+    struct Visitor {
+        MifTable& table;
+        MifCellValue operator()(std::uint32_t v) const { return v; }
+        MifCellValue operator()(std::uint64_t v) const { return v; }
+        MifCellValue operator()(const std::string& v) const { return table.addText(v); }
+        MifCellValue operator()(const MifDateValue& v) const { return table.addDate(v); }
+    };
+    return std::visit(Visitor{*this}, value);
+}
+
 MifTable& MifModel::appendTable(std::uint32_t id) {
     auto table = std::make_unique<MifTable>();
     table->id = id;
@@ -161,6 +193,15 @@ void MifModel::dropTable(const MifTable* table) {
 MifTable* MifModel::findTable(std::uint32_t id) const {
     auto it = tablesById_.find(id);
     return it == tablesById_.end() ? nullptr : it->second;
+}
+
+void MifModel::keepText(std::uint32_t position, std::string_view text) {
+    keptTexts_.try_emplace(position, text);
+}
+
+const std::string* MifModel::keptText(std::uint32_t position) const {
+    auto it = keptTexts_.find(position);
+    return it == keptTexts_.end() ? nullptr : &it->second;
 }
 
 void MifModel::clear() { *this = MifModel(); }

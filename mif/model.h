@@ -2,7 +2,9 @@
 //
 // One model per compile run, held as module state (the compiler runs one compile at a time).
 // Descriptions, pragmas and enumeration value names are kept as text positions in the token
-// file; they are read back when the BIF is written.
+// file. The texts of descriptions and pragmas are also copied into the model while the parser
+// stands on them (their token page is then at hand), so that the BIF writer need not read the
+// token file's pages a second time.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -89,15 +92,55 @@ struct MifGroup {
     bool hasKey(std::uint32_t attributeId) const;
 };
 
+// The value of a table cell. Numbers are held in place; a text (also an instrumented path name)
+// or a date is held as its place among its table's bytes (MifTable::bytes), so that cells stay
+// small and are freed without a walk.
+struct MifCellValue {
+    enum class Kind : std::uint8_t { Number32, Number64, Text, Date };
+
+    MifCellValue() = default;
+    MifCellValue(std::uint32_t v) : low(v) {}
+    MifCellValue(std::uint64_t v)
+        : low(static_cast<std::uint32_t>(v)), high(static_cast<std::uint32_t>(v >> 32)),
+          kind(Kind::Number64) {}
+    static MifCellValue inBytes(Kind kind, std::size_t offset, std::size_t size) {
+        MifCellValue value;
+        value.low = static_cast<std::uint32_t>(offset);
+        value.high = static_cast<std::uint32_t>(size);
+        value.kind = kind;
+        return value;
+    }
+
+    std::uint64_t number() const { return std::uint64_t{high} << 32 | low; }  // Number32, Number64
+    std::uint32_t offset() const { return low; }                              // Text, Date
+    std::uint32_t size() const { return high; }                               // Text, Date
+
+    // Two words, so that a cell takes 20 bytes: the number's low and high halves, or the
+    // offset and the byte count of a text or a date.
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    Kind kind = Kind::Number32;
+};
+
 struct MifTableCell {
     std::uint32_t attributeId = 0;
     std::uint32_t instrumented = 0;
-    MifValue value;
+    MifCellValue value;
 };
 
 struct MifTable {
     std::uint32_t id = 0;
     std::vector<MifTableCell> cells;
+    std::string bytes;  // the texts and dates of the cells, one after the other
+
+    // The cell value of a text or a date, its bytes appended to the table's.
+    MifCellValue addText(std::string_view text);
+    MifCellValue addDate(const MifDateValue& date);
+    MifCellValue addValue(const MifValue& value);  // any of the four forms
+    // The bytes of a Text or Date value.
+    std::string_view bytesOf(const MifCellValue& value) const {
+        return std::string_view(bytes).substr(value.offset(), value.size());
+    }
 };
 
 struct MifComponent {
@@ -112,6 +155,9 @@ using MifTextSource = std::function<std::optional<std::string>(std::uint32_t pos
 class MifModel {
 public:
     MifComponent component;
+    // The cell count of the table read last; the next table reserves room for as many cells,
+    // as the tables of one component tend to be alike in size.
+    std::size_t lastTableCells = 0;
 
     // Paths, in order of first appearance.
     const std::vector<std::unique_ptr<MifPath>>& paths() const { return paths_; }
@@ -130,7 +176,7 @@ public:
     std::size_t countGroupsWithClass(const std::string& className) const;
     std::size_t countGroups() const { return byId_.size(); }  // ids other than 0
     std::size_t countTemplates() const { return groups_.size() - byId_.size(); }
-    const std::map<std::uint32_t, MifGroup*>& groupsById() const { return byId_; }
+    std::vector<const MifGroup*> groupsInIdOrder() const;  // ids other than 0, ascending
 
     // Attributes of a group.
     MifAttribute& appendAttribute(MifGroup& group, std::uint32_t id, std::string name);
@@ -148,18 +194,23 @@ public:
     void dropTable(const MifTable* table);
     MifTable* findTable(std::uint32_t id) const;
 
+    // The texts of description and pragma statements, by text position.
+    void keepText(std::uint32_t position, std::string_view text);
+    const std::string* keptText(std::uint32_t position) const;  // none when not kept
+
     void clear();
 
 private:
     std::vector<std::unique_ptr<MifPath>> paths_;
     std::unordered_map<std::string, MifPath*> pathsByName_;
     std::vector<std::unique_ptr<MifGroup>> groups_;
-    std::map<std::uint32_t, MifGroup*> byId_;
+    std::unordered_map<std::uint32_t, MifGroup*> byId_;
     std::unordered_map<std::string, std::vector<MifGroup*>> byClass_;  // creation order
     std::vector<std::unique_ptr<MifEnum>> enums_;
     std::unordered_map<std::string, MifEnum*> enumsByName_;
     std::vector<std::unique_ptr<MifTable>> tables_;
     std::unordered_map<std::uint32_t, MifTable*> tablesById_;
+    std::unordered_map<std::uint32_t, std::string> keptTexts_;
 };
 
 // The model of the current compile run.
@@ -168,7 +219,7 @@ MifModel& MifCurrentModel();
 void MifResetModel();
 
 // DMI dates.
-bool MifIsValidDate(const std::string& text);
+bool MifIsValidDate(std::string_view text);
 inline constexpr char kMifZeroDate[] = "00000000000000.000000+000";
 // Local time as the date clock gives it.
 struct MifLocalTime {
@@ -181,4 +232,4 @@ void MifSetDateClock(MifDateClock clock);
 // The current date as 25 characters.
 std::string MifCurrentDate();
 // The 28-byte form of a 25-character date text.
-MifDateValue MifMakeDate(const std::string& text, bool defaulted);
+MifDateValue MifMakeDate(std::string_view text, bool defaulted);

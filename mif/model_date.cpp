@@ -35,7 +35,7 @@ MifDateClock& dateClock() {
     return clock;
 }
 
-bool fieldOk(const std::string& text, std::size_t start, std::size_t length) {
+bool fieldOk(std::string_view text, std::size_t start, std::size_t length) {
     if (text[start] == '*') {
         for (std::size_t i = start; i < start + length; ++i)
             if (text[i] != '*') return false;
@@ -48,7 +48,7 @@ bool fieldOk(const std::string& text, std::size_t start, std::size_t length) {
 
 }  // namespace
 
-bool MifIsValidDate(const std::string& text) {
+bool MifIsValidDate(std::string_view text) {
     if (text.size() != 25) return false;
     // year, month, day, hour, minute, second, '.', microseconds, sign, zone minutes
     static constexpr std::size_t numeric[][2] = {{0, 4},  {4, 2},  {6, 2},  {8, 2},
@@ -72,7 +72,7 @@ std::string MifCurrentDate() {
     return std::string(buffer, 25);
 }
 
-MifDateValue MifMakeDate(const std::string& text, bool defaulted) {
+MifDateValue MifMakeDate(std::string_view text, bool defaulted) {
     MifDateValue date;
     for (std::size_t i = 0; i < 25 && i < text.size(); ++i)
         date.bytes[i] = static_cast<std::uint8_t>(text[i]);

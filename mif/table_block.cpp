@@ -1,5 +1,8 @@
 // Table blocks: the rows of a keyed group, over the attributes of a template group.
-#include <unordered_set>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "block_common.h"
 #include "block_parsers.h"
@@ -41,40 +44,107 @@ enum class RowKind { None, Database, Instrumented };
 
 // Bytes that decide key equality: instrumented entries are all equal; database entries
 // compare by value (a date by its 25 characters).
-void appendKeyBytes(std::string& out, const MifTableCell& cell) {
+void appendKeyBytes(std::string& out, const MifTable& table, const MifTableCell& cell) {
     if (cell.instrumented != 0) {
         out += 'I';
         return;
     }
-    struct Visitor {
-        std::string& out;
-        void operator()(std::uint32_t v) const {
+    const MifCellValue& v = cell.value;
+    switch (v.kind) {
+        case MifCellValue::Kind::Number32:
             out += 'u';
-            out.append(reinterpret_cast<const char*>(&v), sizeof v);
-        }
-        void operator()(std::uint64_t v) const {
+            out.append(reinterpret_cast<const char*>(&v.low), sizeof v.low);
+            return;
+        case MifCellValue::Kind::Number64: {
+            std::uint64_t n = v.number();
             out += 'w';
-            out.append(reinterpret_cast<const char*>(&v), sizeof v);
-        }
-        void operator()(const std::string& v) const {
-            out += 's';
-            auto n = static_cast<std::uint32_t>(v.size());
             out.append(reinterpret_cast<const char*>(&n), sizeof n);
-            out += v;
+            return;
         }
-        void operator()(const MifDateValue& v) const {
+        case MifCellValue::Kind::Text: {
+            std::uint32_t n = v.size();
+            out += 's';
+            out.append(reinterpret_cast<const char*>(&n), sizeof n);
+            out += table.bytesOf(v);
+            return;
+        }
+        case MifCellValue::Kind::Date:
             out += 'd';
-            out.append(reinterpret_cast<const char*>(v.bytes.data()), 25);
-        }
-    };
-    std::visit(Visitor{out}, cell.value);
+            out += table.bytesOf(v).substr(0, 25);
+            return;
+    }
 }
+
+// The keys of the rows read so far. Their bytes stand one after the other in one buffer; an
+// open-addressed table (a power of two in size, at most half full) holds the index of each
+// key's entry plus one, 0 in a free slot.
+class RowKeySet {
+public:
+    // Makes room for the keys of about rows rows.
+    void reserve(std::size_t rows) {
+        entries_.reserve(rows);
+        bytes_.reserve(rows * kKeyBytesGuess);
+        while (slots_.size() < 2 * rows) grow();
+    }
+
+    // Adds the key; false when an equal key was added before (nothing is added then).
+    bool insert(std::string_view key) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        std::size_t hash = std::hash<std::string_view>{}(key);
+        std::size_t slot = findSlot(key, hash);
+        if (slots_[slot] != 0) return false;
+        slots_[slot] = entries_.size() + 1;
+        entries_.push_back({bytes_.size(), key.size(), hash});
+        bytes_.append(key);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kKeyBytesGuess = 16;
+
+    struct Entry {
+        std::size_t offset;
+        std::size_t length;
+        std::size_t hash;
+    };
+
+    std::string_view keyOf(const Entry& e) const {
+        return std::string_view(bytes_).substr(e.offset, e.length);
+    }
+
+    // The slot that holds an equal key, else the free slot where the key would go.
+    std::size_t findSlot(std::string_view key, std::size_t hash) const {
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            if (slots_[slot] == 0) return slot;
+            const Entry& e = entries_[slots_[slot] - 1];
+            if (e.hash == hash && keyOf(e) == key) return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<std::size_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
+        std::size_t mask = slots.size() - 1;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            std::size_t slot = entries_[i].hash & mask;
+            while (slots[slot] != 0) slot = (slot + 1) & mask;
+            slots[slot] = i + 1;
+        }
+        slots_ = std::move(slots);
+    }
+
+    std::string bytes_;
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> slots_;
+};
 
 class RowReader {
 public:
-    RowReader(MifTable& table, const MifGroup& columns) : table_(table) {
+    RowReader(MifTable& table, const MifGroup& columns, std::size_t expectedCells) : table_(table) {
         for (const auto& [id, attribute] : columns.attributes)
             columns_.push_back({attribute.get(), columns.hasKey(id)});
+        table_.cells.reserve(expectedCells);
+        if (!columns_.empty()) keys_.reserve(expectedCells / columns_.size());
     }
 
     void run() {
@@ -82,8 +152,7 @@ public:
         for (;;) {
             std::uint16_t error = readRow();
             if (error == 0) {
-                at_ = MifCurrentEntry();
-                if (currentCharacter() == '{') {
+                if (readCurrent() == '{') {
                     MifReadNextToken();
                     continue;
                 }
@@ -105,11 +174,10 @@ private:
         column_ = 0;
         entries_ = 0;
         kind_ = RowKind::None;
-        rowStart_ = table_.cells.size();
+        rowKey_.clear();
         Position position = Position::Start;
         for (;;) {
-            at_ = MifCurrentEntry();
-            char c = currentCharacter();
+            char c = readCurrent();
             if (c == ',') {
                 MifReadNextToken();
                 if (position != Position::AfterValue) {
@@ -124,7 +192,7 @@ private:
                     if (std::uint16_t error = takeDefault()) return error;
                 }
                 if (entries_ != columns_.size()) return kMifErrValueMissing;
-                if (!keysUnique()) return kMifErrKeyNotUnique;
+                if (!keys_.insert(rowKey_)) return kMifErrKeyNotUnique;
                 return 0;
             } else {
                 bool value = at_.type == kMifTokLiteral || at_.type == kMifTokNumber || c == '-' ||
@@ -136,9 +204,10 @@ private:
         }
     }
 
-    // The character of the token under the cursor; 0 for other tokens.
-    static char currentCharacter() {
+    // Takes the token under the cursor into at_; returns its character, 0 for other tokens.
+    char readCurrent() {
         const MifToken& token = MifCurrentToken();
+        at_ = MifEntryOf(token);
         if (token.type != kMifTokCharacter) return 0;
         int c = MifTokenFirstChar(token);
         return c < 0 ? 0 : static_cast<char>(c);
@@ -146,8 +215,12 @@ private:
 
     bool kindAllowed(RowKind kind) const { return kind_ == RowKind::None || kind_ == kind; }
 
-    void addCell(std::uint32_t instrumented, MifValue value) {
-        table_.cells.emplace_back(MifTableCell{columns_[column_].attribute->id, instrumented, std::move(value)});
+    // A cell of the current column; a key column's cell also adds its bytes to the row's key.
+    void addCell(std::uint32_t instrumented, MifCellValue value) {
+        const Column& column = columns_[column_];
+        const MifTableCell& cell =
+            table_.cells.emplace_back(MifTableCell{column.attribute->id, instrumented, value});
+        if (column.key) appendKeyBytes(rowKey_, table_, cell);
         kind_ = instrumented != 0 ? RowKind::Instrumented : RowKind::Database;
         ++entries_;
     }
@@ -155,7 +228,7 @@ private:
     std::uint16_t readLiteral(const MifAttribute& a, const MifMatchEntry& literal) {
         at_ = literal;
         if (!kindAllowed(RowKind::Database)) return kMifErrMixedRow;
-        std::string text = MifEntryString(literal);
+        std::string_view text = MifEntryText(literal);
         if (a.enumeration != nullptr) {
             for (const MifEnumValue& v : a.enumeration->values)
                 if (v.text == text) {
@@ -167,12 +240,12 @@ private:
         if (a.type == kMifTypeDate) {
             if (text.empty()) text = kMifZeroDate;
             if (!MifIsValidDate(text)) return kMifErrIllegalValue;
-            addCell(0, MifMakeDate(text, false));
+            addCell(0, table_.addDate(MifMakeDate(text, false)));
             return 0;
         }
         if (a.type == kMifTypeOctetString || a.type == kMifTypeDisplayString) {
             if (std::uint64_t{text.size()} + 4 > a.size) return kMifErrIllegalSize;
-            addCell(0, std::move(text));
+            addCell(0, table_.addText(text));
             return 0;
         }
         return kMifErrIllegalValue;
@@ -201,7 +274,7 @@ private:
         if (!kindAllowed(RowKind::Instrumented)) return kMifErrMixedRow;
         std::string path = MifEntryString(literal);
         if (!MifPathExists(path, nullptr)) return kMifErrExpectingOverlay;
-        addCell(1, std::move(path));
+        addCell(1, table_.addText(path));
         return 0;
     }
 
@@ -221,8 +294,7 @@ private:
             return readNumber(a, false, first);
         }
         if (c == '-' || c == '*') {
-            MifReadNextToken();
-            MifMatchEntry second = MifCurrentEntry();
+            MifMatchEntry second = MifEntryOf(MifReadNextToken());
             MifTokenType wanted = c == '-' ? kMifTokNumber : kMifTokLiteral;
             if (second.type == wanted) {
                 MifReadNextToken();
@@ -247,7 +319,7 @@ private:
             return 0;
         }
         if (c.key) {
-            addCell(a.instrumented, *a.value);  // copied in the form the value has
+            addCell(a.instrumented, table_.addValue(*a.value));  // copied in the form the value has
         } else {
             kind_ = kind;
             ++entries_;
@@ -255,23 +327,12 @@ private:
         return 0;
     }
 
-    // The row's key cells must differ from those of every earlier row.
-    bool keysUnique() {
-        std::string key;
-        for (std::size_t i = rowStart_; i < table_.cells.size(); ++i) {
-            const MifTableCell& cell = table_.cells[i];
-            for (const Column& c : columns_)
-                if (c.key && c.attribute->id == cell.attributeId) appendKeyBytes(key, cell);
-        }
-        return keys_.insert(std::move(key)).second;
-    }
-
     MifTable& table_;
     std::vector<Column> columns_;
-    std::unordered_set<std::string> keys_;
+    RowKeySet keys_;
+    std::string rowKey_;  // the key bytes of the row being read
     std::size_t column_ = 0;
     std::size_t entries_ = 0;
-    std::size_t rowStart_ = 0;
     RowKind kind_ = RowKind::None;
     MifMatchEntry at_;
 };
@@ -280,9 +341,13 @@ private:
 
 void MifParseTableRows(MifTable& table) {
     MifGuardMemory(kMifSubjectTable, 31, [&table] {
-        const MifGroup* group = MifCurrentModel().findGroup(table.id);
+        MifModel& model = MifCurrentModel();
+        const MifGroup* group = model.findGroup(table.id);
         if (group == nullptr) return;
-        RowReader(table, group->columns()).run();
+        RowReader(table, group->columns(), model.lastTableCells).run();
+        model.lastTableCells = table.cells.size();
+        // A table much smaller than the one before it gives back the room it did not use.
+        if (table.cells.capacity() > 2 * table.cells.size()) table.cells.shrink_to_fit();
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "bif_test_support.h"
 #include "compile_back_fixture.h"
+#include "compile_test_fixture.h"
 #include "mif/mif.h"
 #include "model.h"
 
@@ -65,25 +66,10 @@ std::string padded(std::string text) {
     return text;
 }
 
-class CompileBack : public ::testing::Test {
+class CompileBack : public CompileTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(MifAllocPageCache(), 0);
-        MifSetSpecLevel(20);
-        MifSetDateClock([] { return MifLocalTime{2024, 2, 29, 13, 45, 30, 250, 60}; });
-    }
-    void TearDown() override { MifSetDateClock(nullptr); }
-
-    int compile(const std::string& name, const std::string& text) {
-        writeFileText(dir.file(name + ".mif"), padded(text));
-        return MifCompileFile(dir.file(name + ".mif").c_str(), nullptr);
-    }
-    std::string bif(const std::string& name) const { return dir.file(name + ".bif"); }
-    std::string listing(const std::string& name) const { return dir.file(name + ".err"); }
-
-    BifScratchDir dir;
+    int compile(const std::string& name, const std::string& text) { return compileText(name, padded(text)); }
 };
-
 
 const WalkedGroup* groupById(const WalkedBif& bif, std::uint32_t id) {
     for (const auto& g : bif.groups)
