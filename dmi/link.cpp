@@ -83,32 +83,41 @@ DmiErrorStatus Link::call(wire::Command command, std::uint32_t spHandle,
     w.u32(spHandle);
     if (args) args(w);
     if (w.tooLarge()) return 0x200;  // Buffer Full
-    Pending pending;
+    const auto pending = std::make_shared<Pending>();
     {
         std::lock_guard lock(pendingMutex_);
         if (!alive_.load()) return DMIERR_RPC_COMM_FAILURE;
-        pending_[id] = &pending;
+        pending_[id] = pending;
     }
     if (!send(w.finish())) {
         std::lock_guard lock(pendingMutex_);
         pending_.erase(id);
         return DMIERR_RPC_COMM_FAILURE;
     }
-    std::unique_lock lock(pendingMutex_);
-    pending.cv.wait(lock, [&pending] { return pending.done; });
-    reply = std::move(pending.payload);
-    return pending.status;
+    std::unique_lock lock(pending->mutex);
+    pending->cv.wait(lock, [&pending] { return pending->done; });
+    reply = std::move(pending->payload);
+    return pending->status;
+}
+
+void Link::Pending::complete(DmiErrorStatus result, std::vector<std::uint8_t> body) {
+    {
+        std::lock_guard lock(mutex);
+        payload = std::move(body);
+        status = result;
+        done = true;
+    }
+    cv.notify_one();
 }
 
 void Link::failAll() {
-    std::lock_guard lock(pendingMutex_);
-    alive_.store(false);
-    for (auto& [id, p] : pending_) {
-        p->done = true;
-        p->status = DMIERR_RPC_COMM_FAILURE;
-        p->cv.notify_one();
+    std::unordered_map<std::uint32_t, std::shared_ptr<Pending>> waiting;
+    {
+        std::lock_guard lock(pendingMutex_);
+        alive_.store(false);
+        waiting.swap(pending_);
     }
-    pending_.clear();
+    for (auto& [id, p] : waiting) p->complete(DMIERR_RPC_COMM_FAILURE, {});
 }
 
 void Link::readLoop() {
@@ -119,14 +128,16 @@ void Link::readLoop() {
         std::vector<std::uint8_t> body(h.length - 8);
         if (!net::recvAll(fd_.get(), body.data(), body.size())) break;
         if (h.kind == FrameKind::Reply) {
-            std::lock_guard lock(pendingMutex_);
-            auto it = pending_.find(h.requestId);
-            if (it != pending_.end()) {
-                it->second->payload = std::move(body);
-                it->second->done = true;
-                it->second->cv.notify_one();
-                pending_.erase(it);
+            std::shared_ptr<Pending> waiting;
+            {
+                std::lock_guard lock(pendingMutex_);
+                auto it = pending_.find(h.requestId);
+                if (it != pending_.end()) {
+                    waiting = std::move(it->second);
+                    pending_.erase(it);
+                }
             }
+            if (waiting) waiting->complete(0, std::move(body));
         } else if (h.kind == FrameKind::Indication || h.kind == FrameKind::CiCall) {
             if (unasked_) unasked_(h.kind, h.requestId, std::move(body));
         } else {

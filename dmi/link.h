@@ -56,11 +56,15 @@ public:
     const Endpoint& endpoint() const { return where_; }
 
 private:
+    // One call waiting for its reply. Its own lock keeps a reply hand-off from waking the
+    // caller into the link's lock; the reader holds it shared so it can signal after unlocking.
     struct Pending {
+        std::mutex mutex;
         std::condition_variable cv;
         bool done = false;
         DmiErrorStatus status = 0;
         std::vector<std::uint8_t> payload;
+        void complete(DmiErrorStatus result, std::vector<std::uint8_t> body);
     };
     Link(Endpoint where, net::Fd fd, UnaskedHandler unasked);
     void readLoop();
@@ -71,7 +75,7 @@ private:
     UnaskedHandler unasked_;
     std::mutex writeMutex_;
     std::mutex pendingMutex_;
-    std::unordered_map<std::uint32_t, Pending*> pending_;
+    std::unordered_map<std::uint32_t, std::shared_ptr<Pending>> pending_;
     std::atomic<std::uint32_t> nextId_{1};
     std::atomic<bool> alive_{true};
 };

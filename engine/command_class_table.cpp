@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "command_class.h"
+#include "dmi2_attribute_commands.h"
 #include "dmi2_config_commands.h"
 #include "engine/dte_tel.h"
 
@@ -16,6 +17,7 @@ constexpr std::array kMembers{
     DteClassOf<Dmi2GetVersionCmd>(Dmi2GetVersionCmd::kCode),
     DteClassOf<Dmi2GetConfigCmd>(Dmi2GetConfigCmd::kCode),
     DteClassOf<Dmi2SetConfigCmd>(Dmi2SetConfigCmd::kCode),
+    DteClassOf<Dmi2GetAttributeCmd>(Dmi2GetAttributeCmd::kCode),
 };
 
 struct IntendedBuffer {

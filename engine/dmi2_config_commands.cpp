@@ -3,39 +3,12 @@
 
 #include "dmi/dmilink.h"
 #include "dmi/dmistruct.h"
+#include "dmi2_log_frame.h"
 #include "request_block.h"
 #include "sp_log.h"
 #include "engine/dte_tel.h"
 
 namespace {
-
-void logInputHead(const char* name, const DteRequestBlock* block, const DteConnection* connection)
-{
-    DteLogFormat("Command Name:  %s", name);
-    DteLogBlankLine();
-    DteLogLine("[Service Provider Input]");
-    DteLogHandleLine(block != nullptr ? block->target : 0);
-    DteLogConnection(connection);
-}
-
-void logInputTail(const std::uint32_t* intended)
-{
-    DteLogIntendedErrors(intended);
-    DteLogLine(kDteInputSeparator);
-    DteLogBlankLine();
-}
-
-void logOutputHead(DmiErrorStatus status)
-{
-    DteLogLine("[Service Provider Output]");
-    DteLogErrorStatus(status);
-}
-
-void logOutputTail()
-{
-    DteLogLine(kDteOutputSeparator);
-    DteLogBlankLine();
-}
 
 DteUserIntendedError intendedOf(const DteTelCommand* records) { return records != nullptr ? records[0].userIntendedError : 0; }
 
@@ -99,13 +72,13 @@ std::vector<std::uint32_t> Dmi2GetVersionCmd::IntendedErrors(const DteTelCommand
 
 void Dmi2GetVersionCmd::LogInput(const DteRequestBlock* block, const DteConnection* connection) const
 {
-    logInputHead("DmiGetVersion", block, connection);
-    logInputTail(IntendedList());
+    DteLogInputHead("DmiGetVersion", block, connection);
+    DteLogInputTail(IntendedList());
 }
 
 void Dmi2GetVersionCmd::LogOutput() const
 {
-    logOutputHead(status);
+    DteLogOutputHead(status);
     DteLogLine("  dmiSpecLevel:  ");
     DteLogDmiString(specLevel, 4);
     DteLogLine("  description:  ");
@@ -127,7 +100,7 @@ void Dmi2GetVersionCmd::LogOutput() const
         DteLogLine("      <No File Types Supported>");
     }
     DteLogLine("  end fileTypes");
-    logOutputTail();
+    DteLogOutputTail();
 }
 
 // ---- DmiGetConfig ----
@@ -158,16 +131,16 @@ std::vector<std::uint32_t> Dmi2GetConfigCmd::IntendedErrors(const DteTelCommand*
 
 void Dmi2GetConfigCmd::LogInput(const DteRequestBlock* block, const DteConnection* connection) const
 {
-    logInputHead("DmiGetConfig", block, connection);
-    logInputTail(IntendedList());
+    DteLogInputHead("DmiGetConfig", block, connection);
+    DteLogInputTail(IntendedList());
 }
 
 void Dmi2GetConfigCmd::LogOutput() const
 {
-    logOutputHead(status);
+    DteLogOutputHead(status);
     DteLogLine("  language:  ");
     DteLogDmiString(language, 4);
-    logOutputTail();
+    DteLogOutputTail();
 }
 
 // ---- DmiSetConfig ----
@@ -207,16 +180,16 @@ std::vector<std::uint32_t> Dmi2SetConfigCmd::IntendedErrors(const DteTelCommand*
 
 void Dmi2SetConfigCmd::LogInput(const DteRequestBlock* block, const DteConnection* connection) const
 {
-    logInputHead("DmiSetConfig", block, connection);
+    DteLogInputHead("DmiSetConfig", block, connection);
     DteLogBlankLine();
     DteLogLine("  language");
     DteLogDmiString(block != nullptr ? block->language : nullptr, 4);
-    logInputTail(IntendedList());
+    DteLogInputTail(IntendedList());
 }
 
 void Dmi2SetConfigCmd::LogOutput() const
 {
-    logOutputHead(status);
+    DteLogOutputHead(status);
     DteLogBlankLine();
-    logOutputTail();
+    DteLogOutputTail();
 }

@@ -32,8 +32,9 @@ void observe(DteCommandCode code, std::uint32_t handle, bool entering)
 }
 
 // The cell leaves flight: what the executor filled in is published by the state's store (the
-// logger reads the state first), then the logger and the scheduler are woken. The logger never
-// changes a cell that is with its executor, so the executor needs no cell lock here.
+// logger reads the state first); DteRunCommandCells then wakes the logger and the scheduler.
+// The logger never changes a cell that is with its executor, so the executor needs no cell lock
+// here.
 void finish(DteCommandCell* cell, DteCellState state, bool executed)
 {
     DteRunState& s = DteRunStateOf();
@@ -44,7 +45,6 @@ void finish(DteCommandCell* cell, DteCellState state, bool executed)
     std::int32_t current = s.inFlight.load();
     while (current > 0 && !s.inFlight.compare_exchange_weak(current, current - 1)) {
     }
-    DteWakeRunThreads();
 }
 
 void* runCommand(DteCommandCode code, std::uint32_t handle, DteRequestBlock* block, const DteTelCommand* records)
@@ -120,6 +120,19 @@ void DteExecuteCommand(void* work)
     cell->object = send ? runCommand(code, cell->handle, block, records) : nullptr;
     reportFailedSet(code, cell->object);
     finish(cell, dte_cell_state::kExecuted, true);
+}
+
+void DteRunCommandCells(std::uint16_t executor, void* cell)
+{
+    while (cell != nullptr) {
+        DteExecuteCommand(cell);
+        void* next = DteSlot(executor).alive.load() == 1 ? DteIssueToFinishedExecutor(executor) : nullptr;
+        DteWakeLogger();
+        if (next == nullptr) {
+            DteWakeScheduler();
+        }
+        cell = next;
+    }
 }
 
 void DteRunBrowseScan(void* connection)

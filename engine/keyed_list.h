@@ -74,6 +74,9 @@ public:
     // Calls visit(cell) for each cell in order under the lock.
     template <typename Visit>
     void forEach(Visit visit);
+    // Removes, in one walk under the lock, every cell for whose data take(data) is true.
+    template <typename Take>
+    void removeIf(Take take);
 
 private:
     using Cells = std::list<DteListCell>;
@@ -103,4 +106,11 @@ void DteKeyedList::forEach(Visit visit)
     for (DteListCell& cell : cells_) {
         visit(cell);
     }
+}
+
+template <typename Take>
+void DteKeyedList::removeIf(Take take)
+{
+    std::lock_guard guard(lock_);
+    cells_.remove_if([&take](const DteListCell& cell) { return take(cell.data); });
 }

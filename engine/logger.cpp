@@ -1,8 +1,11 @@
 // The logger's thread `dteTATP` (slot 1): holds back database-changing commands while the run
 // runs, writes every cell's block strictly in issue (command-handle) order, and passes finished
 // cells to the scheduler for deletion.
+#include <vector>
+
 #include "command_cell.h"
 #include "engine/dte_handle.h"
+#include "handle_table.h"
 #include "engine/dte_log.h"
 #include "engine/dte_run.h"
 #include "logger_blocks.h"
@@ -33,23 +36,20 @@ struct PassResult {
     bool finishedAny = false;
 };
 
-// One visit of one cell; `blocked` is true once an earlier cell (in handle order) is not yet
-// logged, so this one must wait for its turn.
-void visit(DteRunState& s, DteCommandCell* cell, bool& blocked, PassResult& result)
+// Decides one cell's turn, under the cell mutex: true when it is written and finished in this
+// pass. `blocked` is true once an earlier cell (in handle order) is not yet logged, so this one
+// must wait for its turn.
+bool dueThisPass(DteRunState& s, DteCommandCell* cell, bool& blocked)
 {
-    const bool stopped = s.stop.load() != 0;
     DteCellState state = cell->state.load();
     if (state == kNew || state == kHanded) {
         blocked = true;
-        return;
-    }
-    if (state == kOutOfRange) {
-        state = kLogged;
+        return false;
     }
     if (state == kExecuted) {
         if (DteIsDatabaseChanging(codeOf(cell)) && DteIsTelRunning(s.run.tel) != 0) {
             blocked = true;
-            return;
+            return false;
         }
         if (cell->object != nullptr) {
             mirror(cell);
@@ -57,12 +57,20 @@ void visit(DteRunState& s, DteCommandCell* cell, bool& blocked, PassResult& resu
         state = kReadyToLog;
         cell->state.store(state);
     }
-    if (blocked && (state == kReadyToLog || state == kNoConnection)) {
-        return;
+    if (state == kOutOfRange || state == kLogged) {
+        return true;
     }
+    return !blocked && (state == kReadyToLog || state == kNoConnection);
+}
+
+// Writes a due cell's block (or its warning) and counts it as logged.
+void writeCell(DteRunState& s, DteCommandCell* cell)
+{
+    const DteCellState state = cell->state.load();
     if (state == kReadyToLog) {
         // Commands that a stop kept from running have no request and no block; a command whose
         // request could not be made is shown as not sent.
+        const bool stopped = s.stop.load() != 0;
         const bool wasRun = cell->request != nullptr;
         if ((wasRun || !stopped) && (DteLogToFile() != 0 || DteLogToMonitor() != 0)) {
             DteLogCellBlock(cell, wasRun && !stopped);
@@ -71,46 +79,71 @@ void visit(DteRunState& s, DteCommandCell* cell, bool& blocked, PassResult& resu
             s.logged.fetch_add(1);
         }
         s.nextHandle.store(cell->handle + 1);
-        state = kLogged;
         DtePostAnalysedCount(s.logged.load());
     } else if (state == kNoConnection) {
         if (DteLogToFile() != 0 || DteLogToMonitor() != 0) {
             DteLogCellWarning(cell);
         }
         s.nextHandle.store(cell->handle + 1);
-        state = kLogged;
-    }
-    if (state == kLogged) {
-        std::uint32_t outstanding = s.outstanding.load();
-        if (outstanding != 0) {
-            s.outstanding.store(stopped ? 0 : outstanding - 1);
-        }
-        cell->state.store(kFinished);
-        s.liveCells.fetch_sub(1);
-        result.finishedAny = true;
     }
 }
 
-PassResult pass(DteRunState& s)
+// A written cell is finished: from here on the scheduler may delete it.
+void finishCell(DteRunState& s, DteCommandCell* cell)
+{
+    const std::uint32_t outstanding = s.outstanding.load();
+    if (outstanding != 0) {
+        s.outstanding.store(s.stop.load() != 0 ? 0 : outstanding - 1);
+    }
+    cell->state.store(kFinished);
+    s.liveCells.fetch_sub(1);
+}
+
+// The cells due in this pass, in handle order, chosen in one walk under the cell mutex.
+void collectDue(DteRunState& s, DteHandle cells, std::vector<DteCommandCell*>& due, PassResult& result)
+{
+    const std::shared_ptr<DteKeyedList> list = DteLookupHandle(cells);
+    if (!list) {
+        return;
+    }
+    DteLockCells();
+    bool blocked = false;
+    list->forEach([&](const DteListCell& entry) {
+        auto* cell = static_cast<DteCommandCell*>(entry.data);
+        if (cell->state.load() == kFinished) {
+            return;
+        }
+        result.sawCells = true;
+        if (dueThisPass(s, cell, blocked)) {
+            due.push_back(cell);
+        }
+    });
+    DteUnlockCells();
+}
+
+// One pass: the due cells are chosen under the cell mutex and written after it is released, so
+// the scheduler's hand-offs never wait for the file. Only the logger finishes a cell, and the
+// scheduler deletes only finished cells, so the due cells stay while they are written; the pass
+// lock keeps the shut-down from destroying them meanwhile. Each cell's lines reach the file
+// before the cell is finished.
+PassResult pass(DteRunState& s, std::vector<DteCommandCell*>& due)
 {
     PassResult result;
+    std::lock_guard passLock(s.loggerPass);
     const DteHandle cells = s.cells.load();
     if (cells == 0) {
         return result;
     }
-    DteLockCells();
-    bool blocked = false;
-    std::uint32_t key = 0;
-    for (void* data = DteHandleFirst(cells, &key); data != nullptr; data = DteHandleNext(cells, &key)) {
-        auto* cell = static_cast<DteCommandCell*>(data);
-        if (cell->state.load() == kFinished) {
-            continue;
-        }
-        result.sawCells = true;
-        visit(s, cell, blocked, result);
+    due.clear();
+    collectDue(s, cells, due, result);
+    for (DteCommandCell* cell : due) {
+        writeCell(s, cell);
     }
     DteCloseLogFile();
-    DteUnlockCells();
+    for (DteCommandCell* cell : due) {
+        finishCell(s, cell);
+    }
+    result.finishedAny = !due.empty();
     return result;
 }
 
@@ -122,13 +155,14 @@ void dteTATP(std::uint16_t slotIndex)
     DteRunState& s = DteRunStateOf();
     std::uint32_t timeout = platform::timing().loggerIdleWaitMs;
     std::uint32_t idlePasses = 0;
+    std::vector<DteCommandCell*> due;
     for (;;) {
         if (self.alive.load() == 0) {
             self.busy.store(0);
             return;
         }
         DteLoggerPassStarts();
-        const PassResult result = pass(s);
+        const PassResult result = pass(s, due);
         if (result.sawCells) {
             timeout = platform::timing().loggerBusyWaitMs;
             idlePasses = 0;

@@ -130,7 +130,6 @@ void DteLogCellBlock(DteCommandCell* cell, bool perform)
     } else {
         notSentBlock(cell, code);
     }
-    DteFlushLogFile();
 }
 
 void DteLogCellWarning(const DteCommandCell* cell)
@@ -138,5 +137,4 @@ void DteLogCellWarning(const DteCommandCell* cell)
     const DteCommandCode code = codeOf(cell);
     DteOpenLogFile();
     DteLogSubmitWarning(DteCommandNameForWarning(code), cell->commands != nullptr ? cell->commands[0].connectionNumber : 0);
-    DteFlushLogFile();
 }

@@ -5,7 +5,7 @@
 struct DteCommandCell;
 
 // Writes the cell's block (performing DmiRegister and DmiUnregister); `perform` false passes
-// those two without performing them (the run was stopped). The log file is opened when needed
-// and flushed after the block; the logger closes it at the end of its pass.
+// those two without performing them (the run was stopped). The log file is opened when needed;
+// the logger closes it, writing the pass's blocks out, before it finishes the pass's cells.
 void DteLogCellBlock(DteCommandCell* cell, bool perform);
 void DteLogCellWarning(const DteCommandCell* cell);

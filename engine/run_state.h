@@ -43,7 +43,13 @@ struct DteRunState {
     std::string dataDirectory;
     bool hasDataDirectory = false;
     std::atomic<DteHandle> cells{0};         // the cell list (type 0xA004), made by the scheduler
+    // Held by the logger through each pass; the scheduler's shut-down takes it before it
+    // destroys the cells the logger may be writing.
+    std::mutex loggerPass;
     std::uint16_t rotatingExecutor = 2;      // the scheduler's alone
+    // Held while the run's next command is issued (its cell made, appended and the run moved
+    // on), by the scheduler or by an executor that issues to itself; it guards the run's step.
+    std::mutex issueMutex;
 };
 
 DteRunState& DteRunStateOf();
@@ -51,6 +57,11 @@ DteRunState& DteRunStateOf();
 // A copy of the run's data-file directory ("" when none).
 std::string DteDataFileDirectory();
 
+
+// An executor that has just finished a command takes the run's next one itself while the run
+// has room for it, so that command needs no hand-off: its cell, already marked as with that
+// executor; null when the scheduler issues it instead.
+void* DteIssueToFinishedExecutor(std::uint16_t executor);
 
 // The commands the logger holds back until the run no longer runs.
 bool DteIsDatabaseChanging(DteCommandCode code);
@@ -62,10 +73,10 @@ void DteCountExecuted();
 using DteCommandObserver = void (*)(DteCommandCode code, std::uint32_t handle, bool entering);
 void DteSetCommandObserver(DteCommandObserver observer);
 
-// Wakes the logger and the scheduler for an executed command. A thread that has a wake-up
-// pending is not signalled again: each one clears its pending word when it starts a pass, so a
-// change made before the clear is seen by that pass and one made after it signals anew.
-void DteWakeRunThreads();
+// Wake the logger or the scheduler for an executed command. A thread that has a wake-up pending
+// is not signalled again: each one clears its pending word when it starts a pass, so a change
+// made before the clear is seen by that pass and one made after it signals anew.
+void DteWakeLogger();
 void DteWakeScheduler();
 // Called by the logger and the scheduler as they start a pass.
 void DteLoggerPassStarts();

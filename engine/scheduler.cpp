@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "command_cell.h"
 #include "engine/dte_handle.h"
+#include "handle_table.h"
 #include "engine/dte_run.h"
 #include "engine/dte_tel.h"
 #include "notify_channel.h"
@@ -20,25 +22,33 @@ constexpr std::int32_t kDeleteCellMask = static_cast<std::int32_t>(0x80000007u);
 // Tries of a completion post before it is given up.
 constexpr int kCompletionPostTries = 50;
 
-void deleteFinishedCells(DteHandle cells)
+// Finished cells leave the list in one walk under the cell mutex; they are destroyed after it is
+// released, since no other thread reaches a cell once it is out of the list.
+void deleteFinishedCells(DteHandle cells, std::vector<DteCommandCell*>& finished)
 {
-    DteLockCells();
-    std::uint32_t key = 0;
-    void* data = DteHandleFirst(cells, &key);
-    while (data != nullptr) {
-        auto* cell = static_cast<DteCommandCell*>(data);
-        const std::uint32_t current = key;
-        data = DteHandleNext(cells, &key);
-        if (cell->state == dte_cell_state::kFinished) {
-            DteHandleRemove(cells, current);
-            DteResetCell(cell, kDeleteCellMask);
-        }
+    const std::shared_ptr<DteKeyedList> list = DteLookupHandle(cells);
+    if (!list) {
+        return;
     }
+    finished.clear();
+    DteLockCells();
+    list->removeIf([&finished](void* data) {
+        auto* cell = static_cast<DteCommandCell*>(data);
+        if (cell->state != dte_cell_state::kFinished) {
+            return false;
+        }
+        finished.push_back(cell);
+        return true;
+    });
     DteUnlockCells();
+    for (DteCommandCell* cell : finished) {
+        DteResetCell(cell, kDeleteCellMask);
+    }
 }
 
 void destroyAllCells(DteHandle cells)
 {
+    std::lock_guard passLock(DteRunStateOf().loggerPass);
     DteLockCells();
     std::uint32_t key = 0;
     while (void* data = DteHandleFirst(cells, &key)) {
@@ -82,27 +92,31 @@ void advance(DteRunState& s, DteRun& run, std::int32_t& free)
     }
 }
 
-// Issues one cell of the current step; false when the step must be tried again later.
-bool issueOne(DteRunState& s, DteRun& run, DteHandle cells)
+// Whether the run may issue one more command now (read under the issue lock).
+bool roomForOne(const DteRunState& s, const DteRun& run)
+{
+    return s.stop.load() == 0 && run.step != nullptr && run.maxSimultaneous - s.inFlight.load() > 0;
+}
+
+// Makes the cell of the run's next command and appends it, marked as with the executor of
+// `slot`; null when it could not be made. Called under the issue lock, so handles are appended
+// in issue order. The append, the first-issue counters and the state change happen under the
+// cell mutex, so the logger never sees a cell that is not yet with its executor.
+DteCommandCell* appendNextCell(DteRunState& s, DteRun& run, DteHandle cells, const DteThreadSlot& slot)
 {
     DteCommandCell* cell = DteCreateCell(nullptr, run.step->commands);
     if (cell == nullptr) {
-        return false;
+        return nullptr;
     }
-    const std::uint16_t executor = DteClaimIdleExecutor(s.rotatingExecutor);
-    DteThreadSlot& slot = DteSlot(executor);
-    // The append, the first-issue counters and the hand-off happen under the cell mutex, so the
-    // logger never sees a cell that is not yet with its executor.
     DteLockCells();
     const bool ending = slot.alive.load() == 0;
     if (ending || DteHandleAppend(cells, cell->handle, cell) != kDteSuccess) {
         DteUnlockCells();
-        slot.busy.store(0);  // give the claimed executor back
         if (!ending) {
             DtePostEventLine("AddCell failed");
         }
         DteResetCell(cell, kDeleteCellMask);
-        return false;
+        return nullptr;
     }
     if (run.started.load() == 0) {
         std::uint32_t total = 0;
@@ -117,12 +131,61 @@ bool issueOne(DteRunState& s, DteRun& run, DteHandle cells)
     cell->state.store(dte_cell_state::kHanded);
     s.liveCells.fetch_add(1);
     s.inFlight.fetch_add(1);
+    DteUnlockCells();
+    return cell;
+}
+
+enum class IssueResult { Issued, Failed, NoRoom, NoStep };
+
+IssueResult issueCheck(const DteRunState& s, const DteRun& run)
+{
+    if (run.step == nullptr) {
+        return IssueResult::NoStep;
+    }
+    return roomForOne(s, run) ? IssueResult::Issued : IssueResult::NoRoom;
+}
+
+IssueResult lockedIssueCheck(DteRunState& s, const DteRun& run)
+{
+    std::lock_guard issue(s.issueMutex);
+    return issueCheck(s, run);
+}
+
+// Issues one cell of the current step to an idle executor. The executor is claimed outside the
+// issue lock (executors that finish take that lock to issue to themselves); the search ends when
+// they have taken the room meanwhile, and the run is checked again once the lock is held.
+IssueResult issueOne(DteRunState& s, DteRun& run, DteHandle cells, std::int32_t& free)
+{
+    const IssueResult before = lockedIssueCheck(s, run);
+    if (before != IssueResult::Issued) {
+        return before;
+    }
+    // Room is read without the issue lock here, so the search never holds up executors that
+    // are issuing to themselves.
+    const std::uint16_t executor = DteClaimIdleExecutor(s.rotatingExecutor, [&s, &run] {
+        return s.stop.load() == 0 && run.maxSimultaneous - s.inFlight.load() > 0;
+    });
+    if (executor == kDteNoSlot) {
+        const IssueResult now = lockedIssueCheck(s, run);
+        return now == IssueResult::Issued ? IssueResult::NoRoom : now;
+    }
+    DteThreadSlot& slot = DteSlot(executor);
+    std::unique_lock issue(s.issueMutex);
+    const IssueResult now = issueCheck(s, run);
+    DteCommandCell* cell = now == IssueResult::Issued ? appendNextCell(s, run, cells, slot) : nullptr;
+    if (cell == nullptr) {
+        issue.unlock();
+        slot.busy.store(0);  // give the claimed executor back
+        return now == IssueResult::Issued ? IssueResult::Failed : now;
+    }
     slot.jobTag.store(kDteJobCommandCell);
     slot.work.store(cell);
+    advance(s, run, free);
+    issue.unlock();
+    // The executor is claimed and holds its cell: the wake-up needs no lock.
     slot.event->set();
-    DteUnlockCells();
     s.rotatingExecutor = nextRotating(executor);
-    return true;
+    return IssueResult::Issued;
 }
 
 bool completionDue(DteRunState& s)
@@ -134,6 +197,7 @@ bool completionDue(DteRunState& s)
 // Ends the active run: slot 0 has no run any more and the next submit is accepted.
 void endRun(DteRunState& s)
 {
+    std::lock_guard issue(s.issueMutex);
     DteSlot(kDteSchedulerSlot).work.store(nullptr);
     s.run.started.store(0);
     s.run.step = nullptr;
@@ -154,6 +218,32 @@ void postCompletion(DteRunState& s, int& tries)
 
 }  // namespace
 
+void* DteIssueToFinishedExecutor(std::uint16_t executor)
+{
+    DteRunState& s = DteRunStateOf();
+    // While the scheduler holds the issue lock it is issuing itself: this executor then goes
+    // idle and may be the one it claims.
+    std::unique_lock issue(s.issueMutex, std::try_to_lock);
+    if (!issue.owns_lock()) {
+        return nullptr;
+    }
+    auto* run = static_cast<DteRun*>(DteSlot(kDteSchedulerSlot).work.load());
+    const DteHandle cells = s.cells.load();
+    // The first command of a run is always the scheduler's: it sets the run's counters.
+    if (run == nullptr || cells == 0 || run->started.load() == 0 || !roomForOne(s, *run)) {
+        return nullptr;
+    }
+    DteThreadSlot& slot = DteSlot(executor);
+    DteCommandCell* cell = appendNextCell(s, *run, cells, slot);
+    if (cell == nullptr) {
+        return nullptr;
+    }
+    slot.jobTag.store(kDteJobCommandCell);
+    std::int32_t free = 1;
+    advance(s, *run, free);
+    return cell;
+}
+
 void DteSchedulerThread(std::uint16_t slotIndex)
 {
     DteThreadSlot& self = DteSlot(slotIndex);
@@ -164,6 +254,7 @@ void DteSchedulerThread(std::uint16_t slotIndex)
         return;
     }
     s.cells.store(cells);
+    std::vector<DteCommandCell*> finished;
     std::uint32_t timeout = platform::timing().schedulerIdleWaitMs;
     int postTries = 0;
     for (;;) {
@@ -177,7 +268,7 @@ void DteSchedulerThread(std::uint16_t slotIndex)
             return;
         }
         DteSchedulerPassStarts();
-        deleteFinishedCells(cells);
+        deleteFinishedCells(cells, finished);
 
         if (postTries > 0) {
             postCompletion(s, postTries);
@@ -201,25 +292,24 @@ void DteSchedulerThread(std::uint16_t slotIndex)
             free = std::max(free, 0);
             if (s.stop.load() != 0) {
                 free = 0;
+                std::lock_guard issue(s.issueMutex);
                 run->started.store(0);
                 run->step = nullptr;
                 s.completionPending.store(1);
                 timeout = platform::timing().schedulerBusyWaitMs;
             }
             while (free > 0) {
-                if (run->step == nullptr) {
-                    free = 0;
+                const IssueResult issued = issueOne(s, *run, cells, free);
+                if (issued == IssueResult::NoStep) {
                     run->started.store(0);
                     timeout = s.outstanding.load() == 0 ? platform::timing().schedulerIdleWaitMs
                                                         : platform::timing().schedulerBusyWaitMs;
                     break;
                 }
-                timeout = platform::timing().schedulerBusyWaitMs;
-                if (!issueOne(s, *run, cells)) {
-                    --free;
-                    continue;
+                if (issued == IssueResult::NoRoom) {
+                    break;  // executors that finished have issued to themselves
                 }
-                advance(s, *run, free);
+                timeout = platform::timing().schedulerBusyWaitMs;
                 --free;
                 if (s.stop.load() != 0) {
                     free = 0;

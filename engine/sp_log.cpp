@@ -23,7 +23,7 @@ struct LogState {
     std::atomic<std::uint16_t> truncate{0};
     std::mutex nameMutex;  // the name is set on the user-interface thread, read by the logger
     std::string fileName;
-    std::FILE* file = nullptr;  // open only while the logger handles one cell
+    std::FILE* file = nullptr;  // open only during one pass of the logger
     std::atomic<DteMonitorSender> monitor{&DteSendMonitorLine};
 };
 
@@ -124,14 +124,6 @@ void DteCloseLogFile()
     if (s.file != nullptr) {
         std::fclose(s.file);
         s.file = nullptr;
-    }
-}
-
-void DteFlushLogFile()
-{
-    LogState& s = state();
-    if (s.file != nullptr) {
-        std::fflush(s.file);
     }
 }
 

@@ -24,9 +24,9 @@ inline constexpr std::string_view kDteOutputSeparator =
 
 // 1 when the file is open (nothing is opened while logging to file is off).
 std::uint16_t DteOpenLogFile();
+// Closes the file, handing everything written to it; the logger does so at the end of each pass,
+// so another program can read the log between passes.
 void DteCloseLogFile();
-// Hands what was written so far to the file, so another program can read it between cells.
-void DteFlushLogFile();
 
 // Writes the text and "\n" to the open file, and sends it to the Test Monitor; each when its
 // switch is on.

@@ -53,12 +53,11 @@ void DteWakeScheduler()
     }
 }
 
-void DteWakeRunThreads()
+void DteWakeLogger()
 {
     if (!loggerPending().exchange(true)) {
         DteSignalSlot(kDteLoggerSlot);
     }
-    DteWakeScheduler();
 }
 
 void DteLoggerPassStarts() { loggerPending().store(false); }

@@ -151,7 +151,7 @@ std::uint16_t nextExecutor(std::uint16_t index, std::uint16_t count)
 }
 }  // namespace
 
-std::uint16_t DteClaimIdleExecutor(std::uint16_t start)
+std::uint16_t DteClaimIdleExecutor(std::uint16_t start, const std::function<bool()>& wanted)
 {
     const std::uint16_t count = DteSlotCountStarted();
     std::uint16_t current = (start < kDteFirstExecutorSlot || start >= count) ? kDteFirstExecutorSlot : start;
@@ -167,6 +167,9 @@ std::uint16_t DteClaimIdleExecutor(std::uint16_t start)
                 return current;
             }
             current = nextExecutor(current, count);
+        }
+        if (wanted && !wanted()) {
+            return kDteNoSlot;
         }
         if (std::chrono::steady_clock::now() < yieldUntil) {
             std::this_thread::yield();
@@ -207,7 +210,7 @@ void DteExecutorThread(std::uint16_t index)
                 DteRunBrowseScan(work);
             }
         } else {
-            DteExecuteCommand(work);
+            DteRunCommandCells(index, work);
         }
         DteWaitSlot(index, platform::kInfinite);
     } while (slot.alive.load() == 1);

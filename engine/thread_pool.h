@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -42,9 +43,11 @@ platform::WaitResult DteWaitSlot(std::uint16_t slot, std::uint32_t timeoutMs);
 // Sets busy to 1 and the slot's event; non-zero on success.
 int DteSignalSlot(std::uint16_t slot);
 // Finds an idle executor from `start` on, claiming it (busy 0 -> 1 in one atomic step). Every
-// executor is tried before each pause; it waits without bound until one is idle. Never returns
-// the scheduler's or the logger's slot.
-std::uint16_t DteClaimIdleExecutor(std::uint16_t start);
+// executor is tried before each pause; it waits without bound until one is idle, or, when
+// `wanted` is given, until that no longer holds (it is asked after each round that found none;
+// kDteNoSlot then). Never returns the scheduler's or the logger's slot.
+inline constexpr std::uint16_t kDteNoSlot = 0xFFFF;
+std::uint16_t DteClaimIdleExecutor(std::uint16_t start, const std::function<bool()>& wanted = {});
 // Claims an idle executor and hands it a job.
 std::uint16_t DteHandJobToExecutor(std::uint16_t start, std::uint32_t jobTag, void* work);
 void DteWakeLoggerAndScheduler();
@@ -66,5 +69,10 @@ void dteTATP(std::uint16_t slot);
 void DteExecutorThread(std::uint16_t slot);
 // Runs the command cell handed to an executor; returns at once for null.
 void DteExecuteCommand(void* cell);
+// Runs the handed cell, then each command the run issues to this executor as it finishes one.
+// After each command the logger is woken, and the scheduler too unless the executor took the
+// next command itself: the scheduler then has nothing to issue, and the logger wakes it once it
+// has finished cells for it to delete.
+void DteRunCommandCells(std::uint16_t executor, void* cell);
 // Runs the browse scan of a connection handed to an executor.
 void DteRunBrowseScan(void* connection);

@@ -47,9 +47,12 @@ public:
         }
         return true;
     }
+    // The worker is signalled after the lock is released, so it does not wake into it.
     void post(std::function<void()> work) {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(work));
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(work));
+        }
         cv_.notify_one();
     }
     void stop() {

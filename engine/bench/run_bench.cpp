@@ -24,7 +24,6 @@
 namespace {
 
 constexpr DteCommandCode kGetAttribute = 0x3001;
-constexpr DteCommandCode kGetConfig = 0x1004;
 constexpr int kThreads = 50;
 constexpr std::uint16_t kCommandsPerRun = 5000;
 constexpr std::uint32_t kCompletedMessage = 0x8005;
@@ -51,24 +50,28 @@ private:
     int count_ = 0;
 };
 
-// GetAttribute once its command class is in the family; until then GetConfig.
-DteCommandCode measuredCommand() { return DteFindCommandClass(kGetAttribute) != nullptr ? kGetAttribute : kGetConfig; }
-
-DmiErrorStatus rawCall(DteCommandCode code, DmiHandle handle)
+// One DmiGetAttribute of the SP component's first attribute, its value released at once.
+DmiErrorStatus rawCall(DmiHandle handle)
 {
-    if (code == kGetAttribute) {
-        DmiDataUnion* value = nullptr;
-        const DmiErrorStatus status = DmiGetAttribute(handle, 1, 1, 1, nullptr, &value);
-        ReleaseDmiDataUnion(value, 0);
-        return status;
-    }
-    DmiString* language = nullptr;
-    const DmiErrorStatus status = DmiGetConfig(handle, &language);
-    ReleaseDmiString(language, 0);
+    DmiDataUnion* value = nullptr;
+    const DmiErrorStatus status = DmiGetAttribute(handle, 1, 1, 1, nullptr, &value);
+    ReleaseDmiDataUnion(value, 0);
     return status;
 }
 
-double rawRate(DteCommandCode code, int total)
+// Both sides must measure calls that succeed, not a fast error path.
+bool rawCallSucceeds()
+{
+    DmiHandle handle = 0;
+    if (DmiRegister(&handle) != 0) {
+        return false;
+    }
+    const bool ok = rawCall(handle) == 0;
+    DmiUnregister(handle);
+    return ok;
+}
+
+double rawRate(int total)
 {
     std::atomic<int> left{total};
     std::vector<std::thread> threads;
@@ -78,7 +81,7 @@ double rawRate(DteCommandCode code, int total)
             DmiHandle handle = 0;
             DmiRegister(&handle);
             while (left.fetch_sub(1) > 0) {
-                rawCall(code, handle);
+                rawCall(handle);
             }
             DmiUnregister(handle);
         });
@@ -97,6 +100,10 @@ void BM_EngineVersusRawCalls(benchmark::State& state)
         state.SkipWithError(sp.error().c_str());
         return;
     }
+    if (DteFindCommandClass(kGetAttribute) == nullptr || !rawCallSucceeds()) {
+        state.SkipWithError("DmiGetAttribute is not available on both sides");
+        return;
+    }
     DteStartupBlock block{};
     DteStartup(&block);
     CompletionSink sink;
@@ -109,11 +116,10 @@ void BM_EngineVersusRawCalls(benchmark::State& state)
     options.fileName = logPath.c_str();
     DteSetLogOptions(&options);
 
-    const DteCommandCode code = measuredCommand();
     const DteHandle tel = DteCreateTel();
     DteTelCommand* records = DteInitTelCommands(nullptr, 1);
     records[0].repeat = kCommandsPerRun;
-    records[0].command = code;
+    records[0].command = kGetAttribute;
     records[0].connectionNumber = 1;
     records[0].componentId = 1;
     records[0].groupId = 1;
@@ -132,14 +138,14 @@ void BM_EngineVersusRawCalls(benchmark::State& state)
         DteSubmitTel(&record);
         sink.waitFor(++runs);
         engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rawPerSecond += rawRate(code, kCommandsPerRun);
+        rawPerSecond += rawRate(kCommandsPerRun);
     }
     const double enginePerSecond = runs * kCommandsPerRun / engineSeconds;
     rawPerSecond /= runs;
     state.counters["engine_cmd_per_s"] = enginePerSecond;
     state.counters["raw_cmd_per_s"] = rawPerSecond;
     state.counters["ratio"] = enginePerSecond / rawPerSecond;
-    state.SetLabel(code == kGetAttribute ? "DmiGetAttribute" : "DmiGetConfig");
+    state.SetLabel("DmiGetAttribute");
 
     DteDestroyTel(tel);
     DteCloseConnection(connection);

@@ -1,79 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "command_class.h"
-#include "dmi/dmilink.h"
+#include "command_log_fixture_engine.h"
 #include "dmi/dmistruct.h"
 #include "dmi2_config_commands.h"
-#include "engine/dte_request.h"
-#include "engine/dte_tel.h"
-#include "request_block.h"
-#include "sp_fixture_engine.h"
-#include "sp_log.h"
 
 namespace {
 
-std::vector<std::string>& lines()
-{
-    static std::vector<std::string> captured;
-    return captured;
-}
+using enginetest::contains;
 
-std::uint16_t capture(const char* line)
-{
-    lines().emplace_back(line);
-    return 1;
-}
-
-bool contains(const std::vector<std::string>& all, const std::vector<std::string>& run)
-{
-    return std::search(all.begin(), all.end(), run.begin(), run.end()) != all.end();
-}
-
-class ConfigCommands : public ::testing::Test {
+class ConfigCommands : public enginetest::CommandLogTest {
 protected:
-    enginetest::LocalSp sp;
-    DmiHandle handle = 0;
-    DteRequestBlock block;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(sp.running()) << sp.error();
-        ASSERT_EQ(DmiRegister(&handle), 0u);
-        block.target = handle;
-        lines().clear();
-        DteSetMonitorSender(&capture);
-        DteLogOptions o;
-        o.showVolatile = 0;
-        o.logToMonitor = 1;
-        DteSetLogOptions(&o);
-    }
-    void TearDown() override
-    {
-        DteFreeRequestBlock(&block, kDteFreeAllMembers);
-        DmiUnregister(handle);
-        DteSetMonitorSender(nullptr);
-        DteLogOptions off;
-        DteSetLogOptions(&off);
-    }
-    static DteTelCommand record(DteCommandCode code, std::uint32_t intended)
-    {
-        DteTelCommand r;
-        r.count = 1;
-        r.repeat = 1;
-        r.command = code;
-        r.userIntendedError = intended;
-        return r;
-    }
-    static std::vector<std::string> take()
-    {
-        std::vector<std::string> out;
-        out.swap(lines());
-        return out;
-    }
 };
 
 TEST_F(ConfigCommands, GetVersionAnswersAndLogsItsFrame)

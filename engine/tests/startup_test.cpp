@@ -126,6 +126,10 @@ TEST_F(EngineStartup, ConcurrentClaimsNeverShareAnExecutor)
         }
     }
     EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kClaimers * kClaimsEach)) << "50 claims, 50 executors";
+    // With every executor claimed, a search that is no longer wanted gives up instead of waiting.
+    int asked = 0;
+    EXPECT_EQ(DteClaimIdleExecutor(2, [&asked] { return ++asked < 3; }), kDteNoSlot);
+    EXPECT_EQ(asked, 3) << "asked after each round that found no idle executor";
     // Hand every claimed executor an empty job so it waits again, then shut down.
     for (std::uint16_t slot : distinct) {
         DteSlot(slot).event->set();
