@@ -41,6 +41,8 @@ enum : MifKeywordId {
 // Normalises word in place, then gives the id of the first table entry equal to it, or 0.
 MifKeywordId MifLookupKeyword(std::string& word);
 MifKeywordId MifLookupKeyword(char* word, std::size_t length);
+// The id of the keyword the word is once normalised, or 0; the word itself is left as it is.
+MifKeywordId MifKeywordIdOfWord(std::string_view word);
 // The id of an already normalised word, or 0.
 MifKeywordId MifKeywordIdOf(std::string_view normalisedWord);
 // Normalises word in place.

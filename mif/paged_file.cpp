@@ -645,7 +645,10 @@ std::string MifGetTitle(MifPagedFile* file) { return loadHeader(file) ? std::str
 uint32_t MifGetHeaderPageSize(MifPagedFile* file) { return loadHeader(file) ? state().header.pageSizeField : 0; }
 uint32_t MifGetCreationTime(MifPagedFile* file) { return loadHeader(file) ? state().header.created : 0; }
 
-MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n)
+namespace {
+
+// MifAllocInPage for every case but the common one.
+[[gnu::noinline]] MifPagePosition allocInPageSlowly(MifPagedFile* file, uint16_t n)
 {
     const uint32_t size = state().pageSize;
     if (n > size || (state().header.file != file && !loadHeader(file))) {
@@ -654,13 +657,6 @@ MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n)
     CurrentHeader& h = state().header;
     if (h.endPage == 0 && h.endOffset == 0) {
         return 0;
-    }
-    if (h.endOffset + static_cast<uint32_t>(n) < size) {
-        // The common case: the bytes fit in the end page with room to spare.
-        const MifPagePosition inPage = MifMakePosition(h.endPage, h.endOffset);
-        h.endOffset = static_cast<uint16_t>(h.endOffset + n);
-        h.pending = true;
-        return inPage;
     }
     if (h.endOffset + static_cast<uint32_t>(n) > size) {
         if (h.endPage == 0xFFFFu) {
@@ -684,6 +680,23 @@ MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n)
     h.endOffset = static_cast<uint16_t>(offset);
     h.pending = true;
     return result;
+}
+
+}  // namespace
+
+MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n)
+{
+    CurrentHeader& h = state().header;
+    const bool endKnown = h.file == file && (h.endPage != 0 || h.endOffset != 0);
+    if (endKnown && h.endOffset + static_cast<uint32_t>(n) < state().pageSize) {
+        // The common case: the file's header is the current one and the bytes fit in the end page
+        // with room to spare.
+        const MifPagePosition inPage = MifMakePosition(h.endPage, h.endOffset);
+        h.endOffset = static_cast<uint16_t>(h.endOffset + n);
+        h.pending = true;
+        return inPage;
+    }
+    return allocInPageSlowly(file, n);
 }
 
 uint64_t MifPagedFileLength(MifPagedFile* file)

@@ -12,55 +12,58 @@ struct ParserState {
     MifMatch header;
 };
 
-ParserState& parser()
-{
-    static ParserState s;
-    return s;
-}
+constinit ParserState gParser;
+constinit MifModelHooks gHooks;
 
-MifModelHooks& hooks()
-{
-    static MifModelHooks h;
-    return h;
-}
+inline ParserState& parser() { return gParser; }
+inline MifModelHooks& hooks() { return gHooks; }
 
 constexpr MifMessageCode kMsgUnexpectedEof = MifCode(kMifSeverityFatal, kMifSubjectSource, kMifErrUnexpectedEof);
 constexpr MifMessageCode kMsgExpectingComponent =
     MifCode(kMifSeverityError, kMifSubjectComponent, kMifErrExpectingComponent);
 constexpr MifMessageCode kMsgExpectingEnd = MifCode(kMifSeverityError, kMifSubjectSource, kMifErrExpectingEnd);
 
-bool isPatternLetter(char upper)
+// The pattern letter of each character in upper case ('C', 'I', 'K', 'L' or 'N', from either
+// case), or 0 for a character that is no pattern letter.
+constexpr std::array<char, 256> makePatternLetters()
 {
-    return upper == 'C' || upper == 'I' || upper == 'K' || upper == 'L' || upper == 'N';
+    std::array<char, 256> t{};
+    for (char c : {'C', 'I', 'K', 'L', 'N'}) {
+        t[static_cast<unsigned char>(c)] = c;
+        t[static_cast<unsigned char>(c - 'A' + 'a')] = c;
+    }
+    return t;
 }
 
-// Whether the token passes the test of one pattern letter (upper case) with its argument.
+constexpr std::array<char, 256> kPatternLetters = makePatternLetters();
+
+inline char patternLetter(char c) { return kPatternLetters[static_cast<unsigned char>(c)]; }
+
+// The token type a pattern letter of a text stands for ('I', 'L', 'N'), else kMifTokUnknown.
+inline MifTokenType textTypeOf(char letter)
+{
+    return letter == 'I' ? kMifTokIdentifier : letter == 'L' ? kMifTokLiteral : letter == 'N' ? kMifTokNumber : kMifTokUnknown;
+}
+
+// Whether the token passes the test of one pattern letter (upper case) with its argument. The
+// tests go keyword first, then character, then the texts (no jump table: the letters vary from
+// call to call).
 inline bool passes(char letter, const MifPatternArg& arg, const MifToken& token)
 {
-    switch (letter) {
-    case 'C': {
+    if (letter == 'K') {
+        return token.type == kMifTokKeyword && (arg.number() == 0 || token.value == arg.number());
+    }
+    if (letter == 'C') {
         if (token.type != kMifTokCharacter) {
             return false;
         }
-        if (arg.number() == 0) {
-            return true;
-        }
-        return MifTokenFirstChar(token) == static_cast<int>(arg.number());
+        return arg.number() == 0 || MifTokenFirstChar(token) == static_cast<int>(arg.number());
     }
-    case 'K':
-        return token.type == kMifTokKeyword && (arg.number() == 0 || token.value == arg.number());
-    case 'I':
-    case 'L':
-    case 'N': {
-        const MifTokenType wanted = letter == 'I' ? kMifTokIdentifier : letter == 'L' ? kMifTokLiteral : kMifTokNumber;
-        if (token.type != wanted) {
-            return false;
-        }
-        return !arg.hasText() || MifTokenTextEquals(token, arg.text());
-    }
-    default:
+    const MifTokenType wanted = textTypeOf(letter);
+    if (wanted == kMifTokUnknown || token.type != wanted) {
         return false;
     }
+    return !arg.hasText() || MifTokenTextEquals(token, arg.text());
 }
 
 const MifPatternArg kAnyArgument(nullptr);
@@ -219,14 +222,33 @@ MifMatch* MifPatternMatch() { return &parser().pattern; }
 MifMatch* MifHeaderMatch() { return &parser().header; }
 void MifClearPatternMatch() { parser().pattern = MifMatch{}; }
 
-MifMatch* MifMatchTokensList(std::string_view pattern, std::span<const MifPatternArg> args)
+namespace {
+
+// A pattern of one letter: the cursor moves only when the token passes, so there is no position
+// to go back to.
+MifMatch* matchOneToken(MifMatch& m, char patternChar, const MifPatternArg& arg)
 {
-    MifMatch& m = parser().pattern;
-    m.matched = 1;
-    m.count = 0;
-    if (pattern.empty()) {
+    const MifToken& token = MifCurrentToken();
+    const char letter = patternLetter(patternChar);
+    if (letter == 0) {
+        m.matched = 0;
         return &m;
     }
+    if (passes(letter, arg, token)) {
+        m.entries[0] = MifEntryOf(token);
+        m.count = 1;
+        MifReadNextToken();
+    } else if (letter == patternChar) {
+        m.entries[0] = MifEntryOf(token);
+        m.count = 1;
+        m.matched = 0;
+    }
+    return &m;
+}
+
+// A pattern of two or more letters: on a failure the cursor goes back to where it stood.
+[[gnu::noinline]] MifMatch* matchTokens(MifMatch& m, std::string_view pattern, std::span<const MifPatternArg> args)
+{
     if (pattern.size() > kMifMatchEntries) {
         m.matched = 0;
         return &m;
@@ -236,12 +258,12 @@ MifMatch* MifMatchTokensList(std::string_view pattern, std::span<const MifPatter
     bool moved = false;
     bool failed = false;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char letter = upperLetter(pattern[i]);
-        const bool required = letter == pattern[i];
-        if (!isPatternLetter(letter)) {
+        const char letter = patternLetter(pattern[i]);
+        if (letter == 0) {
             failed = true;
             break;
         }
+        const bool required = letter == pattern[i];
         if (passes(letter, argumentAt(args, i), *token)) {
             m.entries[m.count++] = MifEntryOf(*token);
             token = &MifReadNextToken();
@@ -259,6 +281,22 @@ MifMatch* MifMatchTokensList(std::string_view pattern, std::span<const MifPatter
         m.matched = 0;
     }
     return &m;
+}
+
+}  // namespace
+
+MifMatch* MifMatchTokensList(std::string_view pattern, std::span<const MifPatternArg> args)
+{
+    MifMatch& m = parser().pattern;
+    m.matched = 1;
+    m.count = 0;
+    if (pattern.empty()) {
+        return &m;
+    }
+    if (pattern.size() == 1) {
+        return matchOneToken(m, pattern[0], argumentAt(args, 0));
+    }
+    return matchTokens(m, pattern, args);
 }
 
 MifMatch* MifSkipToTokensList(std::string_view pattern, std::span<const MifPatternArg> args)
@@ -298,6 +336,26 @@ MifMatch* MifMatchCloseParen() { return MifMatchChar(')'); }
 
 // ---- shared block statements ------------------------------------------------------------------
 
+namespace {
+
+// The first header statement whose keyword the token under the cursor matches as
+// MifMatchKeyword would (an id of 0 matches any keyword), or ids.size() for none.
+std::size_t headerStatementAt(std::span<const MifKeywordId> ids)
+{
+    const MifToken& token = MifCurrentToken();
+    if (token.type != kMifTokKeyword) {
+        return ids.size();
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == 0 || ids[i] == token.value) {
+            return i;
+        }
+    }
+    return ids.size();
+}
+
+}  // namespace
+
 MifMatch* MifParseHeaderList(std::string_view pattern, std::span<const MifKeywordId> ids)
 {
     MifMatch& h = parser().header;
@@ -314,17 +372,15 @@ MifMatch* MifParseHeaderList(std::string_view pattern, std::span<const MifKeywor
     uint16_t error = 0;
     const MifMatch* last = nullptr;
     for (;;) {
-        std::size_t statement = n;
-        for (std::size_t i = 0; i < n; ++i) {
-            last = MifMatchKeyword(ids[i]);
-            if (last->matched != 0) {
-                statement = i;
-                break;
-            }
-        }
+        const std::size_t statement = headerStatementAt(ids.first(n));
         if (statement == n) {
+            if (n > 0) {
+                // As the last statement's keyword fails: the pattern record shows the token.
+                last = MifMatchKeyword(ids[n - 1]);
+            }
             break;
         }
+        last = MifMatchKeyword(ids[statement]);
         if (seen[statement]) {
             error = kMifErrDuplicate;
             break;

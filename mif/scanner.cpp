@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "messages.h"
 #include "paged_file.h"
@@ -216,12 +218,36 @@ std::size_t takeRun(uint16_t run, MifLexemeText* text)
     return count;
 }
 
+// How many of the n bytes at p, from the first, are plain spaces: the indentation of a line,
+// measured eight bytes at a time.
+inline int64_t spaceRunLength(const uint8_t* p, int64_t n)
+{
+    int64_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
+        while (k + 8 <= n) {
+            uint64_t eight = 0;
+            std::memcpy(&eight, p + k, 8);
+            const uint64_t others = eight ^ kEightSpaces;  // the bytes that are no space are non-zero
+            if (others != 0) {
+                return k + std::countr_zero(others) / 8;
+            }
+            k += 8;
+        }
+    }
+    while (k < n && p[k] == ' ') {
+        ++k;
+    }
+    return k;
+}
+
 // The plain cases of state 0, taken straight from the cached page with the same lines, columns
 // and texts as the state machine gives them: white space and line ends, comments up to their
 // line end, words, decimal numbers, literals without escapes, single characters. Anything else
 // (a page end, a carriage return, an escape, an over-long lexeme, a character that needs a
 // message) is left to the state machine, which then starts at the first character not taken.
-// Returns true with the lexeme filled in when one was taken.
+// Returns true with the lexeme filled in when one was taken; on false the text may hold bytes
+// written on the way, which the state machine clears before it starts.
 bool scanPlainLexeme(MifLexeme& lex)
 {
     SourceState& src = source();
@@ -255,7 +281,9 @@ bool scanPlainLexeme(MifLexeme& lex)
         if (bytes[i] == '\n') {
             ++i;
             ++line;
-            column = 0;
+            const int64_t indent = spaceRunLength(bytes + i, limit - i);
+            i += indent;
+            column = static_cast<uint32_t>(indent);
             continue;
         }
         if (bytes[i] == '/' && i + 1 < limit && bytes[i + 1] == '/') {
@@ -276,8 +304,13 @@ bool scanPlainLexeme(MifLexeme& lex)
     const uint16_t cls = kClasses[c];
     if ((cls & kClassWordStart) != 0 || (c >= '1' && c <= '9')) {
         const uint16_t run = (cls & kClassWordStart) != 0 ? kRunWord : kClassDecimal;
+        // Copied while it is scanned, as far as one character past the longest lexeme.
+        char* out = lex.text.data();
+        out[0] = static_cast<char>(c);
+        const int64_t stop = std::min<int64_t>(limit, i + kMifMaxLexemeText + 1);
         int64_t j = i + 1;
-        while (j < limit && (kClasses[bytes[j]] & run) != 0) {
+        while (j < stop && (kClasses[bytes[j]] & run) != 0) {
+            out[j - i] = static_cast<char>(bytes[j]);
             ++j;
         }
         const auto length = static_cast<std::size_t>(j - i);
@@ -287,7 +320,7 @@ bool scanPlainLexeme(MifLexeme& lex)
         if (run == kClassDecimal && length == 1 && (bytes[j] == 'x' || bytes[j] == 'X')) {
             return false;
         }
-        lex.text.assign(reinterpret_cast<const char*>(bytes + i), length);
+        lex.text.setSize(length);
         lex.kind = run == kRunWord ? kMifLexWord : kMifLexNumber;
         lex.line = line;
         lex.column = column + 1;
@@ -296,15 +329,19 @@ bool scanPlainLexeme(MifLexeme& lex)
         return true;
     }
     if (c == '"') {
+        // Copied while it is scanned, as far as one character past the longest lexeme.
+        char* out = lex.text.data();
+        const int64_t stop = std::min<int64_t>(limit, i + 1 + kMifMaxLexemeText + 1);
         int64_t j = i + 1;
-        while (j < limit && (kClasses[bytes[j]] & kRunLiteral) != 0) {
+        while (j < stop && (kClasses[bytes[j]] & kRunLiteral) != 0) {
+            out[j - i - 1] = static_cast<char>(bytes[j]);
             ++j;
         }
         const auto length = static_cast<std::size_t>(j - i - 1);
         if (j >= limit || bytes[j] != '"' || length > kMifMaxLexemeText) {
             return false;
         }
-        lex.text.assign(reinterpret_cast<const char*>(bytes + i + 1), length);
+        lex.text.setSize(length);
         lex.kind = kMifLexLiteral;
         lex.line = line;
         lex.column = column + 1;
@@ -415,14 +452,14 @@ void MifResetScanner()
     s.lexeme = MifLexeme{};
 }
 
-MifLexeme& MifScanLexeme()
+namespace {
+
+// The state machine for every lexeme the plain path leaves; kept out of line so that the plain
+// path stays small.
+[[gnu::noinline]] MifLexeme& scanByStates()
 {
     ScannerState& s = scanner();
     MifLexeme& lex = s.lexeme;
-    s.overLengthAllowed = true;
-    if (s.line == 0) {
-        s.line = 1;
-    }
     auto read = [&s] {
         s.c = source().file != nullptr ? readSourceChar() : kEnd;
         ++s.column;
@@ -455,9 +492,6 @@ MifLexeme& MifScanLexeme()
         return lex;
     }
     lex.text.clear();
-    if (s.state == kStart && scanPlainLexeme(lex)) {
-        return lex;
-    }
     read();
     uint32_t noted = 0;
     for (;;) {
@@ -667,6 +701,21 @@ MifLexeme& MifScanLexeme()
             return lex;
         }
     }
+}
+
+}  // namespace
+
+MifLexeme& MifScanLexeme()
+{
+    ScannerState& s = scanner();
+    s.overLengthAllowed = true;
+    if (s.line == 0) {
+        s.line = 1;
+    }
+    if (s.state == kStart && scanPlainLexeme(s.lexeme)) {
+        return s.lexeme;
+    }
+    return scanByStates();
 }
 
 uint32_t MifCompareCountedStrings(const MifCountedString* a, const MifCountedString* b)

@@ -54,6 +54,8 @@ public:
         length_ = 0;
         append(text, n);
     }
+    // The text is now the first n characters written into data() (n at most 508).
+    void setSize(std::size_t n) { set(n < kCapacity ? n : kCapacity); }
 
 private:
     void set(std::size_t length)
@@ -85,7 +87,7 @@ void MifCloseSource();
 // State 0, line 0, column 0; called at the start of every compile.
 void MifResetScanner();
 // The next lexeme; the reference stays valid until the next call. The token writer normalises
-// a word's text in place when it looks the word up as a keyword.
+// an identifier's text in place before it stores it.
 MifLexeme& MifScanLexeme();
 
 // 0 when both have the same length and bytes; non-zero otherwise; 0xFFFF when either is missing.

@@ -53,14 +53,12 @@ inline bool windowServes(const PageWindow& w, MifPagePosition position, int flag
            ((flags & kMifPageDirty) == 0 || w.dirty);
 }
 
-// MifPagePointer for the token file, through the window.
-uint8_t* tokenPagePointer(MifPagePosition position, int flags)
+// MifPagePointer for the token file, for a page the window does not serve; the window then
+// holds the page returned.
+uint8_t* refreshWindow(MifPagePosition position, int flags)
 {
     PageWindow& w = gWindow;
     const uint32_t offset = MifPositionOffset(position);
-    if (offset < tokens().pageSize && windowServes(w, position, flags)) {
-        return w.pageStart + offset;
-    }
     uint8_t* p = MifPagePointer(tokens().file, position, flags);
     if (p == nullptr) {
         w = PageWindow{};
@@ -68,6 +66,17 @@ uint8_t* tokenPagePointer(MifPagePosition position, int flags)
     }
     w = PageWindow{p - offset, MifPositionPage(position), (flags & kMifPageDirty) != 0, MifPageCacheFrontStamp()};
     return p;
+}
+
+// MifPagePointer for the token file, through the window.
+inline uint8_t* tokenPagePointer(MifPagePosition position, int flags)
+{
+    const PageWindow& w = gWindow;
+    const uint32_t offset = MifPositionOffset(position);
+    if (offset < tokens().pageSize && windowServes(w, position, flags)) {
+        return w.pageStart + offset;
+    }
+    return refreshWindow(position, flags);
 }
 
 void resetWindow() { gWindow = PageWindow{}; }
@@ -107,9 +116,8 @@ void encodeRecord(uint8_t* p, const MifToken& t)
     putU16(p + 26, MifPositionOffset(t.next));
 }
 
-MifToken decodeRecord(const uint8_t* p)
+void decodeRecord(const uint8_t* p, MifToken& t)
 {
-    MifToken t;
     t.serial = getU32(p);
     t.line = getU32(p + 4);
     t.column = getU32(p + 8);
@@ -117,7 +125,6 @@ MifToken decodeRecord(const uint8_t* p)
     t.value = getU32(p + 16);
     t.previous = MifMakePosition(getU16(p + 20), getU16(p + 22));
     t.next = MifMakePosition(getU16(p + 24), getU16(p + 26));
-    return t;
 }
 
 uint8_t* writablePointer(MifPagePosition position)
@@ -276,7 +283,11 @@ FormedToken formToken(MifLexeme& lexeme)
         t.text = lexeme.text;
         break;
     case kMifLexWord:
-        t.keyword = MifLookupKeyword(lexeme.text.data(), lexeme.text.size());
+        // Only an identifier's text is stored, normalised.
+        t.keyword = MifKeywordIdOfWord(lexeme.text);
+        if (t.keyword == 0) {
+            MifNormaliseWord(lexeme.text.data(), lexeme.text.size());
+        }
         t.type = t.keyword != 0 ? kMifTokKeyword : kMifTokIdentifier;
         t.text = lexeme.text;
         break;
@@ -328,7 +339,7 @@ bool readRecord(MifPagePosition position, MifToken& out)
     if (p == nullptr) {
         return false;
     }
-    out = decodeRecord(p);
+    decodeRecord(p, out);
     return true;
 }
 
@@ -408,18 +419,51 @@ int MifOpenTokenFile(const std::string& path)
 
 const MifToken& MifCurrentToken() { return loadCurrent(); }
 
+namespace {
+
+// The bytes of the record at position when they lie in the window's page, else nullptr.
+inline const uint8_t* recordInWindow(MifPagePosition position)
+{
+    const bool fits = MifPositionOffset(position) + kMifTokenRecordSize <= tokens().pageSize;
+    return fits && windowServes(gWindow, position, kMifPageRead) ? gWindow.pageStart + MifPositionOffset(position)
+                                                                 : nullptr;
+}
+
+const MifToken& readNextTokenSlowly()
+{
+    TokenFileState& s = tokens();
+    const MifPagePosition next = loadCurrent().next;
+    if (next != 0) {
+        // Records are appended, so a following record always lies further on in the file.
+        if (linear(next) <= linear(s.current)) {
+            fileFault();
+        }
+        s.current = next;
+        if (!readRecord(next, s.token)) {
+            fileFault();
+        }
+        s.loaded = next;
+    }
+    return s.token;
+}
+
+}  // namespace
+
 const MifToken& MifReadNextToken()
 {
     TokenFileState& s = tokens();
-    const MifToken& t = loadCurrent();
-    if (t.next != 0) {
-        // Records are appended, so a following record always lies further on in the file.
-        if (linear(t.next) <= linear(s.current)) {
-            fileFault();
+    // The common case: the current record is loaded and the next one lies in the window's page.
+    if (s.loaded == s.current && s.current != 0 && s.token.next != 0) {
+        const MifPagePosition next = s.token.next;
+        const uint8_t* p = linear(next) > linear(s.current) ? recordInWindow(next) : nullptr;
+        if (p != nullptr) {
+            s.current = next;
+            decodeRecord(p, s.token);
+            s.loaded = next;
+            return s.token;
         }
-        s.current = t.next;
     }
-    return loadCurrent();
+    return readNextTokenSlowly();
 }
 
 void MifStepBackToken()

@@ -1,3 +1,5 @@
+#include <cctype>
+
 #include "front_fixture.h"
 #include "parser.h"
 
@@ -53,6 +55,52 @@ TEST(Keywords, WordsAreNormalisedAndLookedUp)
         std::string word = c.word;
         EXPECT_EQ(MifLookupKeyword(word), c.id) << c.word;
         EXPECT_EQ(word, c.normalised);
+    }
+}
+
+// Every keyword is found in any case, and a word that differs from a keyword only inside (same
+// length, first and last character) is not taken for it.
+TEST(Keywords, EveryKeywordIsFoundAndNearMissesAreNot)
+{
+    struct Entry {
+        const char* text;
+        MifKeywordId id;
+    };
+    const Entry table[] = {
+        {"Access", kMifKwAccess},   {"Attrib", kMifKwAttribute},     {"Attribute", kMifKwAttribute},
+        {"Class", kMifKwClass},     {"Comment", kMifKwComment},      {"Component", kMifKwComponent},
+        {"Description", kMifKwDescription}, {"Pragma", kMifKwPragma}, {"End", kMifKwEnd},
+        {"Enum", kMifKwEnumeration}, {"Enumeration", kMifKwEnumeration}, {"Env", kMifKwEnv},
+        {"Group", kMifKwGroup},     {"Id", kMifKwId},                {"Key", kMifKwKey},
+        {"Language", kMifKwLanguage}, {"Name", kMifKwName},          {"Paths", kMifKwPath},
+        {"Path", kMifKwPath},       {"Start", kMifKwStart},          {"Storage", kMifKwStorage},
+        {"Table", kMifKwTable},     {"Type", kMifKwType},            {"Value", kMifKwValue},
+        {"Dos", kMifKwDos},         {"Macos", kMifKwMacos},          {"Os2", kMifKwOs2},
+        {"Unix", kMifKwUnix},       {"Win16", kMifKwWin16},          {"Win32", kMifKwWin32},
+    };
+    for (const Entry& e : table) {
+        const std::string text = e.text;
+        EXPECT_EQ(MifKeywordIdOf(text), e.id) << text;
+        std::string upper = text;
+        for (char& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(MifKeywordIdOfWord(upper), e.id) << upper;
+        std::string lower = text;
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(MifKeywordIdOfWord(lower), e.id) << lower;
+        EXPECT_EQ(MifLookupKeyword(upper), e.id) << upper;
+        EXPECT_EQ(upper, text);
+        if (text.size() > 2) {
+            std::string nearMiss = text;
+            nearMiss[1] = nearMiss[1] == 'q' ? 'z' : 'q';
+            EXPECT_EQ(MifKeywordIdOf(nearMiss), 0) << nearMiss;
+            EXPECT_EQ(MifKeywordIdOfWord(nearMiss), 0) << nearMiss;
+        }
+        const MifKeywordId plural = text == "Path" ? MifKeywordId{kMifKwPath} : MifKeywordId{0};
+        EXPECT_EQ(MifKeywordIdOf(text + "s"), plural) << text;
     }
 }
 
