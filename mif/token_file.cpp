@@ -432,7 +432,13 @@ inline const uint8_t* recordInWindow(MifPagePosition position)
 const MifToken& readNextTokenSlowly()
 {
     TokenFileState& s = tokens();
-    const MifPagePosition next = loadCurrent().next;
+    const MifToken& current = loadCurrent();
+    const MifPagePosition next = current.next;
+    // Only the EOF record ends the chain: a file cut short would have the parser read its last
+    // token for ever.
+    if (next == 0 && current.type != kMifTokEof) {
+        fileFault();
+    }
     if (next != 0) {
         // Records are appended, so a following record always lies further on in the file.
         if (linear(next) <= linear(s.current)) {

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "bif_bench_mif.h"
+#include "paired_timing.h"
 #include "mif/bif.h"
 #include "mif/mif.h"
 
@@ -44,9 +44,8 @@ BenchFiles& files() {
 }
 
 void WcWords(benchmark::State& state) {
-    std::string command = "wc -w '" + files().mif + "' > /dev/null";
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError("wc -w failed");
+        if (!mifbench::runWcWords(files().mif)) state.SkipWithError("wc -w failed");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().size));
 }
 
@@ -106,4 +105,21 @@ void ReadBifBack(benchmark::State& state) {
 BENCHMARK(WcWords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CompileMifToBif)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBifBack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+
+// After the benchmarks, the whole compile beside `wc -w`, taking turns on one CPU.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const mifbench::PairedTiming paired = mifbench::timePaired(5, files().mif, [] {
+        if (MifCompileFile(files().mif.c_str(), nullptr) != 0) std::fprintf(stderr, "compile failed\n");
+    });
+    const double mb = static_cast<double>(files().size) / (1024.0 * 1024.0);
+    std::printf("\nwhole compile (MIF to BIF) of %.1f MB: %.1f ms wall, %.1f ms CPU, %.1f MB/s\n", mb,
+                paired.ours.wall * 1000, paired.ours.cpu * 1000, mb / paired.ours.wall);
+    std::printf("wc -w on the same file:                %.1f ms wall, %.1f ms CPU, %.1f MB/s\n", paired.wc.wall * 1000,
+                paired.wc.cpu * 1000, mb / paired.wc.wall);
+    std::printf("whole compile / wc -w: %.2f wall, %.2f CPU (goal: at most 5)\n", paired.ours.wall / paired.wc.wall,
+                paired.ours.cpu / paired.wc.cpu);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,7 +3,6 @@
 //
 //   mif_bench [--write-mif=PATH] [benchmark options]
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "front_bench_mif.h"
+#include "paired_timing.h"
 #include "messages.h"
 #include "mif/mif.h"
 #include "paged_file.h"
@@ -76,45 +76,6 @@ uint32_t tokenizeAndParse()
     return value;
 }
 
-double wcSeconds()
-{
-    const std::string command = "wc -w '" + files().mif + "' > /dev/null";
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
-        return -1;
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// CPU seconds (user and system) of this process or of its finished children.
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct Timing {
-    double wall = 1e9;
-    double cpu = 1e9;
-};
-
-// The best of a few runs, in wall time and in CPU time (the latter is steadier on a busy machine).
-template <typename F>
-Timing bestOf(int runs, int who, F&& f)
-{
-    Timing best;
-    for (int i = 0; i < runs; ++i) {
-        const double cpuStart = cpuSeconds(who);
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        best.cpu = std::min(best.cpu, cpuSeconds(who) - cpuStart);
-    }
-    return best;
-}
-
 void BM_Tokenize(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -137,7 +98,7 @@ BENCHMARK(BM_TokenizeAndParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_WcWords(benchmark::State& state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(wcSeconds());
+        benchmark::DoNotOptimize(mifbench::runWcWords(files().mif));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files().bytes));
 }
@@ -177,12 +138,17 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
 
     const uint32_t value = tokenizeAndParse();
-    const Timing scan = bestOf(5, RUSAGE_SELF, [] {
-        tokenize();
-        MifCloseErrFile();
-    });
-    const Timing front = bestOf(5, RUSAGE_SELF, [] { tokenizeAndParse(); });
-    const Timing wc = bestOf(5, RUSAGE_CHILDREN, [] { wcSeconds(); });
+    // The front half beside `wc -w`, taking turns; then tokenizing alone on the same CPU.
+    const mifbench::PairedTiming paired = mifbench::timePaired(7, f.mif, [] { tokenizeAndParse(); });
+    mifbench::Timing scan;
+    for (int i = 0; i < 5; ++i) {
+        mifbench::timeRound(scan, RUSAGE_SELF, [] {
+            tokenize();
+            MifCloseErrFile();
+        });
+    }
+    const mifbench::Timing& front = paired.ours;
+    const mifbench::Timing& wc = paired.wc;
     const double mb = static_cast<double>(f.bytes) / (1024.0 * 1024.0);
     std::printf("\nfront half (tokenize + parse) of %.1f MB: %.1f ms wall, %.1f ms CPU, %.1f MB/s; highest severity %u\n",
                 mb, front.wall * 1000, front.cpu * 1000, mb / front.wall, value);

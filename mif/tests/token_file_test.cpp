@@ -126,32 +126,35 @@ TEST_F(TokenFileTest, LiteralsInARowAreJoinedAcrossPages)
 
 TEST_F(TokenFileTest, BrokenLinksAndWrongFilesAreRefused)
 {
-    ASSERT_EQ(tokenizeText(dir, "bad", "alpha beta gamma"), 0u);
-    MifCloseTokenFile();
-    std::string bytes = dir.read("bad.tok");
-    // Point the second token's next link back at the BOF record.
-    const std::size_t second = 512 + 28 + 28 + 6;  // BOF, alpha and its text
-    ASSERT_EQ(bytes[second + 12], static_cast<char>(kMifTokIdentifier));
-    bytes[second + 24] = 1;
-    bytes[second + 25] = 0;
-    bytes[second + 26] = 0;
-    bytes[second + 27] = 0;
-    dir.write("bad.tok", bytes);
-    MifResetMessages();
-    ASSERT_EQ(MifCreateErrFile(dir.path("bad.err")), 0);
-    ASSERT_EQ(MifOpenTokenFile(dir.path("bad.tok")), 0);
-    bool fatal = false;
-    try {
-        for (int i = 0; i < 10; ++i) {
-            MifReadNextToken();
+    // The second token's next link pointed back at the BOF record, or cut before the EOF record.
+    for (const uint8_t link : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(int{link});
+        ASSERT_EQ(tokenizeText(dir, "bad", "alpha beta gamma"), 0u);
+        MifCloseTokenFile();
+        std::string bytes = dir.read("bad.tok");
+        const std::size_t second = 512 + 28 + 28 + 6;  // BOF, alpha and its text
+        ASSERT_EQ(bytes[second + 12], static_cast<char>(kMifTokIdentifier));
+        bytes[second + 24] = static_cast<char>(link);
+        bytes[second + 25] = 0;
+        bytes[second + 26] = 0;
+        bytes[second + 27] = 0;
+        dir.write("bad.tok", bytes);
+        MifResetMessages();
+        ASSERT_EQ(MifCreateErrFile(dir.path("bad.err")), 0);
+        ASSERT_EQ(MifOpenTokenFile(dir.path("bad.tok")), 0);
+        bool fatal = false;
+        try {
+            for (int i = 0; i < 10; ++i) {
+                MifReadNextToken();
+            }
+        } catch (const MifFatalStop&) {
+            fatal = true;
         }
-    } catch (const MifFatalStop&) {
-        fatal = true;
+        EXPECT_TRUE(fatal);
+        MifCloseTokenFile();
+        MifCloseErrFile();
+        EXPECT_EQ(dir.read("bad.err"), "FATAL:  4900 (0, 0)     File - Unknown Error\r\n");
     }
-    EXPECT_TRUE(fatal);
-    MifCloseTokenFile();
-    MifCloseErrFile();
-    EXPECT_EQ(dir.read("bad.err"), "FATAL:  4900 (0, 0)     File - Unknown Error\r\n");
 
     dir.write("plain.tok", std::string(600, 'x'));
     EXPECT_EQ(MifOpenTokenFile(dir.path("plain.tok")), 1);
