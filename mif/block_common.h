@@ -23,7 +23,7 @@ inline bool MifIsKeyword(const MifMatchEntry& entry, MifKeywordId id) {
 inline bool MifParseTextStatement(MifMatch* (*parse)(std::uint32_t*), std::uint32_t* position) {
     if (parse(position)->matched == 0) return false;
     MifModel& model = MifCurrentModel();
-    if (*position != 0 && model.keptText(*position) == nullptr) {
+    if (*position != 0 && !model.keptText(*position)) {
         const MifCountedString* text = MifTextAtPosition(*position);
         if (text != nullptr) model.keepText(*position, *text);
     }

@@ -2,6 +2,7 @@
 #include "model.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 std::uint32_t MifPath::environmentCount() const {
     return static_cast<std::uint32_t>(std::count_if(
@@ -106,21 +107,46 @@ std::size_t MifModel::countGroupsWithClass(const std::string& className) const {
     return it == byClass_.end() ? 0 : it->second.size();
 }
 
+MifAttributeMap::const_iterator MifAttributeMap::find(std::uint32_t id) const {
+    if (entries_.empty() || entries_.back().first < id) return entries_.end();
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                               [](const Entry& e, std::uint32_t key) { return e.first < key; });
+    return it != entries_.end() && it->first == id ? it : entries_.end();
+}
+
+MifAttribute* MifAttributeMap::at(std::uint32_t id) const {
+    auto it = find(id);
+    if (it == end()) throw std::out_of_range("no attribute with this id");
+    return it->second;
+}
+
+void MifAttributeMap::put(std::uint32_t id, MifAttribute* attribute) {
+    if (entries_.empty() || entries_.back().first < id) {
+        entries_.emplace_back(id, attribute);
+        return;
+    }
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                               [](const Entry& e, std::uint32_t key) { return e.first < key; });
+    if (it != entries_.end() && it->first == id)
+        it->second = attribute;
+    else
+        entries_.emplace(it, id, attribute);
+}
+
 MifAttribute& MifModel::appendAttribute(MifGroup& group, std::uint32_t id, std::string name) {
-    auto attribute = std::make_unique<MifAttribute>();
-    attribute->owner = &group;
-    attribute->id = id;
-    attribute->name = std::move(name);
-    MifAttribute& result = *attribute;
-    group.attributes[id] = std::move(attribute);
-    return result;
+    MifAttribute& attribute = attributeStore_.emplace_back();
+    attribute.owner = &group;
+    attribute.id = id;
+    attribute.name = std::move(name);
+    group.attributes.put(id, &attribute);
+    return attribute;
 }
 
 void MifModel::dropAttribute(MifAttribute* attribute) {
     if (attribute == nullptr || attribute->owner == nullptr) return;
     auto& attributes = attribute->owner->attributes;
     auto it = attributes.find(attribute->id);
-    if (it != attributes.end() && it->second.get() == attribute) attributes.erase(it);
+    if (it != attributes.end() && it->second == attribute) attributes.erase(it);
 }
 
 MifEnum* MifModel::findEnum(const std::string& name) const {
@@ -196,12 +222,14 @@ MifTable* MifModel::findTable(std::uint32_t id) const {
 }
 
 void MifModel::keepText(std::uint32_t position, std::string_view text) {
-    keptTexts_.try_emplace(position, text);
+    auto [it, added] = keptTexts_.try_emplace(position, KeptPlace{keptBytes_.size(), text.size()});
+    if (added) keptBytes_.append(text);
 }
 
-const std::string* MifModel::keptText(std::uint32_t position) const {
+std::optional<std::string_view> MifModel::keptText(std::uint32_t position) const {
     auto it = keptTexts_.find(position);
-    return it == keptTexts_.end() ? nullptr : &it->second;
+    if (it == keptTexts_.end()) return std::nullopt;
+    return std::string_view(keptBytes_).substr(it->second.offset, it->second.size);
 }
 
 void MifModel::clear() { *this = MifModel(); }

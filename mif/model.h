@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +65,28 @@ struct MifAttribute {
     bool marked() const { return (access & (kMifAccessUnsupported | kMifAccessUnknown)) != 0; }
 };
 
+// A group's attributes by id, ascending: a sorted array of pointers into the model's attribute
+// store. Attributes mostly come in ascending id order, so adding one is usually an append.
+class MifAttributeMap {
+public:
+    using Entry = std::pair<std::uint32_t, MifAttribute*>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const_iterator find(std::uint32_t id) const;
+    std::size_t count(std::uint32_t id) const { return find(id) != end() ? 1 : 0; }
+    MifAttribute* at(std::uint32_t id) const;  // throws std::out_of_range when absent
+    // Adds the attribute under its id, or puts it in the place of the one with that id.
+    void put(std::uint32_t id, MifAttribute* attribute);
+    void erase(const_iterator it) { entries_.erase(it); }
+
+private:
+    std::vector<Entry> entries_;
+};
+
 struct MifPathEnvironment {
     std::uint32_t id = 0;    // 1..6 once given, 0 while not given
     std::uint32_t kind = 0;  // 1 file name, 2 direct interface
@@ -85,7 +107,7 @@ struct MifGroup {
     std::vector<std::uint32_t> keys;  // ascending
     std::uint32_t id = 0;             // 0: a template that no table has taken
     MifGroup* templ = nullptr;        // a table's template (itself when taken over)
-    std::map<std::uint32_t, std::unique_ptr<MifAttribute>> attributes;  // by id
+    MifAttributeMap attributes;  // by id
 
     // The group whose attributes and keys this group shows: its template, else itself.
     const MifGroup& columns() const { return templ != nullptr ? *templ : *this; }
@@ -196,7 +218,7 @@ public:
 
     // The texts of description and pragma statements, by text position.
     void keepText(std::uint32_t position, std::string_view text);
-    const std::string* keptText(std::uint32_t position) const;  // none when not kept
+    std::optional<std::string_view> keptText(std::uint32_t position) const;  // none when not kept
 
     void clear();
 
@@ -210,7 +232,15 @@ private:
     std::unordered_map<std::string, MifEnum*> enumsByName_;
     std::vector<std::unique_ptr<MifTable>> tables_;
     std::unordered_map<std::uint32_t, MifTable*> tablesById_;
-    std::unordered_map<std::uint32_t, std::string> keptTexts_;
+    // Kept texts, one after the other, and each one's place among them by text position.
+    struct KeptPlace {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+    std::string keptBytes_;
+    std::unordered_map<std::uint32_t, KeptPlace> keptTexts_;
+    // Every attribute of the run, dropped ones too, in stable places until the model is cleared.
+    std::deque<MifAttribute> attributeStore_;
 };
 
 // The model of the current compile run.

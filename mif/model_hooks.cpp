@@ -7,7 +7,7 @@
 
 int MifWriteBifHook(const std::string& path) {
     return MifWriteBif(path, [](std::uint32_t position) -> std::optional<std::string> {
-        if (const std::string* kept = MifCurrentModel().keptText(position)) return *kept;
+        if (auto kept = MifCurrentModel().keptText(position)) return std::string(*kept);
         const MifCountedString* text = MifTextAtPosition(position);
         if (text == nullptr) return std::nullopt;
         return *text;

@@ -142,7 +142,7 @@ class RowReader {
 public:
     RowReader(MifTable& table, const MifGroup& columns, std::size_t expectedCells) : table_(table) {
         for (const auto& [id, attribute] : columns.attributes)
-            columns_.push_back({attribute.get(), columns.hasKey(id)});
+            columns_.push_back({attribute, columns.hasKey(id)});
         table_.cells.reserve(expectedCells);
         if (!columns_.empty()) keys_.reserve(expectedCells / columns_.size());
     }
