@@ -30,6 +30,17 @@ void give(T** out, T* value, Free freeFn) {
         freeFn(value);
 }
 
+// A decoder of one output: reads it and gives it to the caller.
+template <typename T, typename Free>
+auto decodeInto(T** out, T* (Reader::*read)(), Free freeFn) {
+    return [out, read, freeFn](Reader& r) {
+        T* value = (r.*read)();
+        if (r.failed()) return false;
+        give(out, value, freeFn);
+        return true;
+    };
+}
+
 // Sends the command; on success `decode` reads the outputs after the status. A reply that does
 // not decode frees what was read and answers kBadReply.
 template <typename Args, typename Decode>
@@ -113,12 +124,7 @@ DmiErrorStatus DmiListComponents(DmiHandle handle, uint32_t requestMode, DmiUnsi
             w.u32(getDescription);
             w.u32(compId);
         },
-        [&](Reader& r) {
-            DmiComponentList* l = r.componentList();
-            if (r.failed()) return false;
-            give(reply, l, mem::freeComponentList);
-            return true;
-        });
+        decodeInto(reply, &Reader::componentList, mem::freeComponentList));
 }
 
 DmiErrorStatus DmiListComponentsByClass(DmiHandle handle, uint32_t requestMode,
@@ -138,12 +144,7 @@ DmiErrorStatus DmiListComponentsByClass(DmiHandle handle, uint32_t requestMode,
             w.string(className);
             w.attributeValues(keyList);
         },
-        [&](Reader& r) {
-            DmiComponentList* l = r.componentList();
-            if (r.failed()) return false;
-            give(reply, l, mem::freeComponentList);
-            return true;
-        });
+        decodeInto(reply, &Reader::componentList, mem::freeComponentList));
 }
 
 DmiErrorStatus DmiListLanguages(DmiHandle handle, DmiUnsigned maxCount, DmiId compId,
@@ -155,12 +156,7 @@ DmiErrorStatus DmiListLanguages(DmiHandle handle, DmiUnsigned maxCount, DmiId co
             w.u32(maxCount);
             w.u32(compId);
         },
-        [&](Reader& r) {
-            DmiStringList* l = r.stringList();
-            if (r.failed()) return false;
-            give(reply, l, mem::freeStringList);
-            return true;
-        });
+        decodeInto(reply, &Reader::stringList, mem::freeStringList));
 }
 
 DmiErrorStatus DmiListClassNames(DmiHandle handle, DmiUnsigned maxCount, DmiId compId,
@@ -172,12 +168,7 @@ DmiErrorStatus DmiListClassNames(DmiHandle handle, DmiUnsigned maxCount, DmiId c
             w.u32(maxCount);
             w.u32(compId);
         },
-        [&](Reader& r) {
-            DmiClassNameList* l = r.classNameList();
-            if (r.failed()) return false;
-            give(reply, l, mem::freeClassNameList);
-            return true;
-        });
+        decodeInto(reply, &Reader::classNameList, mem::freeClassNameList));
 }
 
 DmiErrorStatus DmiListGroups(DmiHandle handle, uint32_t requestMode, DmiUnsigned maxCount,
@@ -194,12 +185,7 @@ DmiErrorStatus DmiListGroups(DmiHandle handle, uint32_t requestMode, DmiUnsigned
             w.u32(compId);
             w.u32(groupId);
         },
-        [&](Reader& r) {
-            DmiGroupList* l = r.groupList();
-            if (r.failed()) return false;
-            give(reply, l, mem::freeGroupList);
-            return true;
-        });
+        decodeInto(reply, &Reader::groupList, mem::freeGroupList));
 }
 
 DmiErrorStatus DmiListAttributes(DmiHandle handle, uint32_t requestMode, DmiUnsigned maxCount,
@@ -217,12 +203,7 @@ DmiErrorStatus DmiListAttributes(DmiHandle handle, uint32_t requestMode, DmiUnsi
             w.u32(groupId);
             w.u32(attribId);
         },
-        [&](Reader& r) {
-            DmiAttributeList* l = r.attributeList();
-            if (r.failed()) return false;
-            give(reply, l, mem::freeAttributeList);
-            return true;
-        });
+        decodeInto(reply, &Reader::attributeList, mem::freeAttributeList));
 }
 
 DmiErrorStatus DmiAddComponent(DmiHandle handle, DmiFileDataList* fileData, DmiId* compId,
@@ -250,12 +231,7 @@ DmiErrorStatus DmiAddLanguage(DmiHandle handle, DmiFileDataList* fileData, DmiId
             w.fileDataList(fileData);
             w.u32(compId);
         },
-        [&](Reader& r) {
-            DmiStringList* e = r.stringList();
-            if (r.failed()) return false;
-            give(errors, e, mem::freeStringList);
-            return true;
-        });
+        decodeInto(errors, &Reader::stringList, mem::freeStringList));
 }
 
 DmiErrorStatus DmiAddGroup(DmiHandle handle, DmiFileDataList* fileData, DmiId compId,
@@ -321,12 +297,7 @@ DmiErrorStatus DmiGetAttribute(DmiHandle handle, DmiId compId, DmiId groupId, Dm
             w.u32(attribId);
             w.attributeValues(keyList);
         },
-        [&](Reader& r) {
-            DmiDataUnion* u = r.unionPtr();
-            if (r.failed()) return false;
-            give(value, u, freeUnion);
-            return true;
-        });
+        decodeInto(value, &Reader::unionPtr, freeUnion));
 }
 
 DmiErrorStatus DmiGetMultiple(DmiHandle handle, DmiMultiRowRequest* request,
@@ -334,12 +305,7 @@ DmiErrorStatus DmiGetMultiple(DmiHandle handle, DmiMultiRowRequest* request,
     clearOut(rowData);
     return run(
         handle, Command::GetMultiple, [&](Writer& w) { w.multiRowRequest(request); },
-        [&](Reader& r) {
-            DmiMultiRowData* d = r.multiRowData();
-            if (r.failed()) return false;
-            give(rowData, d, mem::freeMultiRowData);
-            return true;
-        });
+        decodeInto(rowData, &Reader::multiRowData, mem::freeMultiRowData));
 }
 
 DmiErrorStatus DmiSetAttribute(DmiHandle handle, DmiId compId, DmiId groupId, DmiId attribId,

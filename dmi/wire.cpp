@@ -17,6 +17,16 @@ bool isStringType(std::uint32_t type) {
     return type == DMI_DATATYPE_OCTETSTRING || type == DMI_DATATYPE_DISPLAYSTRING;
 }
 
+// A list: its presence byte, then (when present) its count and each entry.
+template <typename List, typename WriteItem>
+void writeList(Writer& w, const List* l, WriteItem&& writeItem) {
+    w.u8(l != nullptr ? kPresent : kNull);
+    if (l == nullptr) return;
+    const std::uint32_t n = l->list != nullptr ? l->count : 0;
+    w.u32(n);
+    for (std::uint32_t i = 0; i < n; ++i) writeItem(l->list[i]);
+}
+
 }  // namespace
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -104,22 +114,14 @@ void Writer::unionPtr(const DmiDataUnion* u) {
 }
 
 void Writer::attributeValues(const DmiAttributeValues* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        u32(l->list[i].id);
-        unionValue(l->list[i].data);
-    }
+    writeList(*this, l, [this](const DmiAttributeData& v) {
+        u32(v.id);
+        unionValue(v.data);
+    });
 }
 
 void Writer::attributeIds(const DmiAttributeIds* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) u32(l->list[i]);
+    writeList(*this, l, [this](std::uint32_t v) { u32(v); });
 }
 
 void Writer::rowRequest(const DmiRowRequest& r) {
@@ -131,11 +133,7 @@ void Writer::rowRequest(const DmiRowRequest& r) {
 }
 
 void Writer::multiRowRequest(const DmiMultiRowRequest* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) rowRequest(l->list[i]);
+    writeList(*this, l, [this](const DmiRowRequest& r) { rowRequest(r); });
 }
 
 void Writer::rowData(const DmiRowData& r) {
@@ -152,38 +150,22 @@ void Writer::rowDataPtr(const DmiRowData* r) {
 }
 
 void Writer::multiRowData(const DmiMultiRowData* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) rowData(l->list[i]);
+    writeList(*this, l, [this](const DmiRowData& r) { rowData(r); });
 }
 
 void Writer::fileDataList(const DmiFileDataList* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        u32(l->list[i].fileType);
-        string(l->list[i].fileData);
-    }
+    writeList(*this, l, [this](const DmiFileDataInfo& f) {
+        u32(f.fileType);
+        string(f.fileData);
+    });
 }
 
 void Writer::fileTypeList(const DmiFileTypeList* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) u32(l->list[i]);
+    writeList(*this, l, [this](std::uint32_t v) { u32(v); });
 }
 
 void Writer::stringList(const DmiStringList* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) string(l->list[i]);
+    writeList(*this, l, [this](const DmiString* text) { string(text); });
 }
 
 void Writer::componentInfo(const DmiComponentInfo& c) {
@@ -200,11 +182,7 @@ void Writer::componentInfoPtr(const DmiComponentInfo* c) {
 }
 
 void Writer::componentList(const DmiComponentList* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) componentInfo(l->list[i]);
+    writeList(*this, l, [this](const DmiComponentInfo& c) { componentInfo(c); });
 }
 
 void Writer::groupInfo(const DmiGroupInfo& g) {
@@ -222,20 +200,11 @@ void Writer::groupInfoPtr(const DmiGroupInfo* g) {
 }
 
 void Writer::groupList(const DmiGroupList* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) groupInfo(l->list[i]);
+    writeList(*this, l, [this](const DmiGroupInfo& g) { groupInfo(g); });
 }
 
 void Writer::attributeList(const DmiAttributeList* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const DmiAttributeInfo& a = l->list[i];
+    writeList(*this, l, [this](const DmiAttributeInfo& a) {
         u32(a.id);
         string(a.name);
         string(a.pragma);
@@ -244,27 +213,18 @@ void Writer::attributeList(const DmiAttributeList* l) {
         u32(a.access);
         u32(a.type);
         u32(a.maxSize);
-        const DmiEnumList* e = a.enumList;
-        u8(e != nullptr ? kPresent : kNull);
-        if (e == nullptr) continue;
-        const std::uint32_t m = e->list != nullptr ? e->count : 0;
-        u32(m);
-        for (std::uint32_t j = 0; j < m; ++j) {
-            string(e->list[j].name);
-            u32(e->list[j].value);
-        }
-    }
+        writeList(*this, a.enumList, [this](const DmiEnumInfo& e) {
+            string(e.name);
+            u32(e.value);
+        });
+    });
 }
 
 void Writer::classNameList(const DmiClassNameList* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        u32(l->list[i].id);
-        string(l->list[i].className);
-    }
+    writeList(*this, l, [this](const DmiClassNameInfo& c) {
+        u32(c.id);
+        string(c.className);
+    });
 }
 
 void Writer::nodeAddress(const DmiNodeAddress& a) {
@@ -274,14 +234,10 @@ void Writer::nodeAddress(const DmiNodeAddress& a) {
 }
 
 void Writer::accessDataList(const DmiAccessDataList* l) {
-    u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        u32(l->list[i].groupId);
-        u32(l->list[i].attributeId);
-    }
+    writeList(*this, l, [this](const DmiAccessData& a) {
+        u32(a.groupId);
+        u32(a.attributeId);
+    });
 }
 
 void Writer::patchU32(std::size_t at, std::uint32_t v) {
@@ -428,19 +384,22 @@ bool Reader::unionValue(DmiDataUnion& u) {
     return true;
 }
 
-DmiDataUnion* Reader::unionPtr() {
+template <typename Item>
+Item* Reader::readOptional(bool (Reader::*readItem)(Item&)) {
     if (!present()) return nullptr;
-    auto* u = mem::allocArray<DmiDataUnion>(1);
-    if (u == nullptr) {
+    auto* item = mem::allocArray<Item>(1);
+    if (item == nullptr) {
         failed_ = true;
         return nullptr;
     }
-    if (!unionValue(*u)) {
-        std::free(u);
+    if (!(this->*readItem)(*item)) {
+        std::free(item);
         return nullptr;
     }
-    return u;
+    return item;
 }
+
+DmiDataUnion* Reader::unionPtr() { return readOptional(&Reader::unionValue); }
 
 DmiAttributeValues* Reader::attributeValues() {
     if (!present()) return nullptr;
@@ -527,19 +486,7 @@ bool Reader::rowData(DmiRowData& r) {
     return !failed_;
 }
 
-DmiRowData* Reader::rowDataPtr() {
-    if (!present()) return nullptr;
-    auto* r = mem::allocArray<DmiRowData>(1);
-    if (r == nullptr) {
-        failed_ = true;
-        return nullptr;
-    }
-    if (!rowData(*r)) {
-        std::free(r);
-        return nullptr;
-    }
-    return r;
-}
+DmiRowData* Reader::rowDataPtr() { return readOptional(&Reader::rowData); }
 
 DmiMultiRowData* Reader::multiRowData() {
     return readList<DmiMultiRowData, DmiRowData>(11, &Reader::rowData, &mem::freeMultiRowData);
@@ -614,19 +561,7 @@ bool Reader::componentInfo(DmiComponentInfo& c) {
     return !failed_;
 }
 
-DmiComponentInfo* Reader::componentInfoPtr() {
-    if (!present()) return nullptr;
-    auto* c = mem::allocArray<DmiComponentInfo>(1);
-    if (c == nullptr) {
-        failed_ = true;
-        return nullptr;
-    }
-    if (!componentInfo(*c)) {
-        std::free(c);
-        return nullptr;
-    }
-    return c;
-}
+DmiComponentInfo* Reader::componentInfoPtr() { return readOptional(&Reader::componentInfo); }
 
 DmiComponentList* Reader::componentList() {
     return readList<DmiComponentList, DmiComponentInfo>(11, &Reader::componentInfo, &mem::freeComponentList);
@@ -643,19 +578,7 @@ bool Reader::groupInfo(DmiGroupInfo& g) {
     return !failed_;
 }
 
-DmiGroupInfo* Reader::groupInfoPtr() {
-    if (!present()) return nullptr;
-    auto* g = mem::allocArray<DmiGroupInfo>(1);
-    if (g == nullptr) {
-        failed_ = true;
-        return nullptr;
-    }
-    if (!groupInfo(*g)) {
-        std::free(g);
-        return nullptr;
-    }
-    return g;
-}
+DmiGroupInfo* Reader::groupInfoPtr() { return readOptional(&Reader::groupInfo); }
 
 DmiGroupList* Reader::groupList() {
     return readList<DmiGroupList, DmiGroupInfo>(9, &Reader::groupInfo, &mem::freeGroupList);
