@@ -648,7 +648,8 @@ Result Service::doListAttributes(Reader& r, Writer& w) {
 
 namespace {
 
-// The MIF text of a file list's first entry; `allowed` lists the file types this command takes.
+// The MIF text of a file list's first entry: MIF data in the request, or (for a local client) a
+// MIF file it names.
 DmiErrorStatus mifTextOf(const ClientInfo& c, const DmiFileDataList* files, std::string& text) {
     if (files == nullptr || files->count == 0 || files->list == nullptr) return DMIERR_ILL_FORMED_COMMAND;
     for (std::uint32_t i = 0; i < files->count; ++i) {
@@ -683,6 +684,12 @@ DmiErrorStatus mifTextOf(const ClientInfo& c, const DmiFileDataList* files, std:
     return bad ? DMIERR_FILE_ERROR : 0;
 }
 
+// Compiles a MIF text for an install; the compiler takes one install at a time.
+LoadedComponent compileForInstall(std::mutex& installMutex, const std::string& dataDir, const std::string& text) {
+    std::lock_guard install(installMutex);
+    return loadComponentFromMif(text, dataDir + "/work");
+}
+
 }  // namespace
 
 Result Service::doAddComponent(const ClientInfo& c, Reader& r, Writer& w) {
@@ -690,11 +697,7 @@ Result Service::doAddComponent(const ClientInfo& c, Reader& r, Writer& w) {
     if (badArgs(r)) return malformed();
     std::string text;
     if (const DmiErrorStatus s = mifTextOf(c, files.get(), text)) return fail(s);
-    LoadedComponent loaded;
-    {
-        std::lock_guard install(installMutex_);
-        loaded = loadComponentFromMif(text, dataDir_ + "/work");
-    }
+    LoadedComponent loaded = compileForInstall(installMutex_, dataDir_, text);
     if (!loaded.ok) {
         w.u32(0);
         writeErrors(w, loaded.errors);
@@ -734,19 +737,15 @@ Result Service::doAddLanguage(const ClientInfo& c, Reader& r, Writer& w) {
     const std::uint32_t compId = r.u32();
     if (badArgs(r)) return malformed();
     std::string text;
-    if (const DmiErrorStatus s = mifTextOf(c, files.get(), text); s != 0 && s != DMIERR_FILE_ERROR &&
-                                                                   s != DMIERR_INSUFFICIENT_PRIVILEGES)
-        return fail(s);
+    // A missing component is reported before a file that cannot be read.
+    const DmiErrorStatus read = mifTextOf(c, files.get(), text);
+    if (read != 0 && read != DMIERR_FILE_ERROR && read != DMIERR_INSUFFICIENT_PRIVILEGES) return fail(read);
     {
         std::shared_lock lock(dbMutex_);
         if (db_.component(compId) == nullptr) return fail(DMIERR_COMPONENT_NOT_FOUND);
     }
-    if (const DmiErrorStatus s = mifTextOf(c, files.get(), text)) return fail(s);
-    LoadedComponent loaded;
-    {
-        std::lock_guard install(installMutex_);
-        loaded = loadComponentFromMif(text, dataDir_ + "/work");
-    }
+    if (read != 0) return fail(read);
+    LoadedComponent loaded = compileForInstall(installMutex_, dataDir_, text);
     const std::string language = languageOfMif(text);
     if (loaded.ok && !wellFormedLanguage(language))
         loaded.errors.push_back("The file names no language of the form language|territory|encoding");
@@ -777,19 +776,15 @@ Result Service::doAddGroup(const ClientInfo& c, Reader& r, Writer& w) {
     const std::uint32_t compId = r.u32();
     if (badArgs(r)) return malformed();
     std::string text;
-    if (const DmiErrorStatus s = mifTextOf(c, files.get(), text); s != 0 && s != DMIERR_FILE_ERROR &&
-                                                                   s != DMIERR_INSUFFICIENT_PRIVILEGES)
-        return fail(s);
+    // A missing component is reported before a file that cannot be read.
+    const DmiErrorStatus read = mifTextOf(c, files.get(), text);
+    if (read != 0 && read != DMIERR_FILE_ERROR && read != DMIERR_INSUFFICIENT_PRIVILEGES) return fail(read);
     {
         std::shared_lock lock(dbMutex_);
         if (db_.component(compId) == nullptr) return fail(DMIERR_COMPONENT_NOT_FOUND);
     }
-    if (const DmiErrorStatus s = mifTextOf(c, files.get(), text)) return fail(s);
-    LoadedComponent loaded;
-    {
-        std::lock_guard install(installMutex_);
-        loaded = loadComponentFromMif(text, dataDir_ + "/work");
-    }
+    if (read != 0) return fail(read);
+    LoadedComponent loaded = compileForInstall(installMutex_, dataDir_, text);
     std::vector<Group> groups;
     if (loaded.ok) {
         for (auto& g : loaded.component.groups)
