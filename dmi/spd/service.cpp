@@ -2,6 +2,7 @@
 
 #include "alloc.h"
 #include "loader.h"
+#include "platform/paths.h"
 #include "platform/thread.h"
 #include "values.h"
 
@@ -76,31 +77,15 @@ bool wellFormedLanguage(const std::string& l) {
     return true;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using platform::equalsNoCase;
 
 // A class name matches a group's class exactly, or by its first two fields when the given
 // name leaves the version out ("DMTF|ComponentID|" or "DMTF|ComponentID").
 bool classMatches(const std::string& wanted, const std::string& have, bool& exact) {
     exact = equalsNoCase(wanted, have);
     if (exact) return true;
-    auto fields = [](const std::string& s) {
-        std::vector<std::string> f(1);
-        for (char c : s) {
-            if (c == '|')
-                f.emplace_back();
-            else
-                f.back() += c;
-        }
-        return f;
-    };
-    const auto w = fields(wanted);
-    const auto h = fields(have);
+    const auto w = classFields(wanted);
+    const auto h = classFields(have);
     if (w.size() < 2 || h.size() < 2) return false;
     if (w.size() > 2 && !w[2].empty()) return false;
     return equalsNoCase(w[0], h[0]) && equalsNoCase(w[1], h[1]);

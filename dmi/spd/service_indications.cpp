@@ -2,6 +2,7 @@
 // of component 1), subscription expiry, and the control commands that inject indications.
 #include "alloc.h"
 #include "dmispd/service.h"
+#include "platform/paths.h"
 #include "values.h"
 
 #include <algorithm>
@@ -66,27 +67,12 @@ Subscriber subscriberOf(const Group& g, const Row& r) {
                       numberValue(cell(g, r, 4))};
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using platform::equalsNoCase;
 
 // A filter's class string: its '|'-separated fields each match when empty or equal.
 bool classFilterMatches(const std::string& filter, const std::string& cls) {
-    auto fields = [](const std::string& s) {
-        std::vector<std::string> f(1);
-        for (char c : s) {
-            if (c == '|')
-                f.emplace_back();
-            else
-                f.back() += c;
-        }
-        return f;
-    };
-    const auto want = fields(filter);
-    const auto have = fields(cls);
+    const auto want = classFields(filter);
+    const auto have = classFields(cls);
     for (std::size_t i = 0; i < want.size(); ++i) {
         if (want[i].empty()) continue;
         if (i >= have.size() || !equalsNoCase(want[i], have[i])) return false;

@@ -208,4 +208,15 @@ bool rowsInstrumented(const Group& g) {
     return false;
 }
 
+std::vector<std::string> classFields(const std::string& text) {
+    std::vector<std::string> fields(1);
+    for (char c : text) {
+        if (c == '|')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
 }  // namespace dmispd

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dmispd {
 
@@ -30,6 +31,9 @@ DmiErrorStatus checkKeys(const Group& g, const DmiAttributeValues& keys);
 int findRow(const Group& g, const DmiAttributeValues& keys);
 // The key values of a row, in key order.
 bool rowKeysEqual(const Group& g, const Row& a, const Row& b);
+
+// The '|'-separated fields of a class string ("DMTF|ComponentID|1.0"); at least one.
+std::vector<std::string> classFields(const std::string& text);
 
 // Component and group info records on the wire.
 void writeComponentInfo(dmi::wire::Writer& w, const Component& c, bool pragma, bool description,
