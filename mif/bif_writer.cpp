@@ -26,14 +26,15 @@ using BifSink =
 
 // The BIF's bytes while they are laid out, all of them in memory, or, with a sink, only a head
 // (everything up to the group table, filled in at the end) and a window of the bytes after the
-// last flush. The buffers are zero-filled beyond the free offset and grow by doubling, so that
-// space is reserved and data appended without a call into the vector for each field.
+// last flush. Appended bytes are written at once; a reserved array is zero-filled until its
+// records are filled in. The buffers grow by doubling, so that space is taken without a call into
+// the vector for each field.
 class BifLayout {
 public:
     // capacity: a guess at the whole BIF's size when there is no sink.
     BifLayout(std::size_t capacity, BifSink&& sink) : sink_(std::move(sink)) {
         if (sink_) capacity = kHeadCapacity;
-        bytes_.assign(std::max<std::size_t>(capacity, kBifRootSize), 0);
+        bytes_.resize(std::max<std::size_t>(capacity, kBifRootSize));  // zero-filled
         // Header: version, the writer's byte order (little-endian), three widths of 4.
         const char version[] = "v1.0";
         for (int i = 0; i < 4; ++i) bytes_[i] = static_cast<std::uint8_t>(version[i]);
@@ -44,10 +45,29 @@ public:
 
     std::uint32_t freeOffset() const { return static_cast<std::uint32_t>(used_); }
 
-    // Reserves count records of size bytes; returns the array's offset (0 when count is 0).
+    // Takes size bytes at the free offset: their place for writing and their offset; none (and
+    // offset 0) once the layout has failed. The place holds until the next call that takes space.
+    std::uint8_t* appendSpace(std::size_t size, std::uint32_t& offset) {
+        if (!ok_) return nullptr;
+        if (used_ + size > 0xFFFFFFFFu) {
+            ok_ = false;  // offsets are 32 bits wide: nothing more is placed
+            return nullptr;
+        }
+        std::size_t end = used_ + size - windowStart_;
+        if (end > bytes_.size()) bytes_.resize(std::max(bytes_.size() * 2, end));
+        std::uint8_t* at = &bytes_[used_ - windowStart_];
+        offset = static_cast<std::uint32_t>(used_);
+        used_ += size;
+        return at;
+    }
+
+    // Reserves count records of size bytes, zero-filled; returns the array's offset (0 when
+    // count is 0).
     std::uint32_t reserve(std::size_t count, std::uint32_t size) {
         if (count == 0) return 0;
-        return extend(count * size);
+        std::uint32_t offset = 0;
+        if (std::uint8_t* at = appendSpace(count * size, offset)) std::memset(at, 0, count * size);
+        return offset;
     }
 
     void putU32(std::uint32_t offset, std::uint32_t value) {
@@ -63,27 +83,35 @@ public:
     }
 
     std::uint32_t appendU32(std::uint32_t value) {
-        std::uint32_t offset = extend(4);
-        putU32(offset, value);
+        std::uint32_t offset = 0;
+        if (std::uint8_t* at = appendSpace(4, offset)) bifPutU32(at, value);
         return offset;
     }
     std::uint32_t appendU64(std::uint64_t value) {
-        std::uint32_t offset = extend(8);
-        putU32(offset, static_cast<std::uint32_t>(value));
-        putU32(offset + 4, static_cast<std::uint32_t>(value >> 32));
+        std::uint32_t offset = 0;
+        if (std::uint8_t* at = appendSpace(8, offset)) {
+            bifPutU32(at, static_cast<std::uint32_t>(value));
+            bifPutU32(at + 4, static_cast<std::uint32_t>(value >> 32));
+        }
         return offset;
     }
     std::uint32_t appendBytes(const std::uint8_t* data, std::size_t size) {
-        std::uint32_t offset = extend(size);
-        if (std::uint8_t* at = placeOf(offset, size)) std::memcpy(at, data, size);
+        std::uint32_t offset = 0;
+        std::uint8_t* at = size == 0 ? nullptr : appendSpace(size, offset);
+        if (at != nullptr) std::memcpy(at, data, size);
+        if (size == 0) offset = freeOffset();
         return offset;
     }
     std::uint32_t appendBytes(std::string_view data) {
         return appendBytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
     }
+    // A counted text: its length as a u32, then its characters.
     std::uint32_t appendString(std::string_view text) {
-        std::uint32_t offset = appendU32(static_cast<std::uint32_t>(text.size()));
-        appendBytes(text);
+        std::uint32_t offset = 0;
+        if (std::uint8_t* at = appendSpace(4 + text.size(), offset)) {
+            bifPutU32(at, static_cast<std::uint32_t>(text.size()));
+            if (!text.empty()) std::memcpy(at + 4, text.data(), text.size());
+        }
         return offset;
     }
     std::uint32_t appendString(const std::string& text) {
@@ -111,7 +139,7 @@ public:
         if (!sink_ || !head_.empty()) return;
         bytes_.resize(used_);
         head_ = std::move(bytes_);
-        bytes_.assign(kWindowSize, 0);
+        bytes_.resize(kWindowSize);
         windowStart_ = used_;
     }
     // With a sink: hands the window to it once it is full. Only bytes whose records are all
@@ -138,19 +166,6 @@ private:
     static constexpr std::size_t kHeadCapacity = std::size_t{64} << 10;
     static constexpr std::size_t kWindowSize = std::size_t{1} << 20;
 
-    // Takes size bytes at the free offset (zero-filled) and returns their offset.
-    std::uint32_t extend(std::size_t size) {
-        std::size_t offset = used_;
-        if (offset + size > 0xFFFFFFFFu) {
-            ok_ = false;  // offsets are 32 bits wide: nothing more is placed
-            return 0;
-        }
-        std::size_t end = offset + size - windowStart_;
-        if (end > bytes_.size()) bytes_.resize(std::max(bytes_.size() * 2, end), 0);
-        used_ += size;
-        return static_cast<std::uint32_t>(offset);
-    }
-
     // Where the size bytes at offset are held; none once the layout has failed.
     std::uint8_t* placeOf(std::uint32_t offset, std::size_t size) {
         if (!ok_ || size == 0) return nullptr;
@@ -164,7 +179,6 @@ private:
         if (!sink_ || head_.empty()) return;
         std::size_t size = used_ - windowStart_;
         if (ok_ && size != 0) ok_ = sink_(windowStart_, bytes_.data(), size);
-        std::fill_n(bytes_.begin(), std::min(size, bytes_.size()), std::uint8_t{0});
         windowStart_ = used_;
     }
 
@@ -282,14 +296,7 @@ private:
         const MifTable* table = group.templ != nullptr ? model_.findTable(group.id) : nullptr;
         if (table != nullptr && !table->cells.empty()) {
             cellCount = static_cast<std::uint32_t>(table->cells.size());
-            cellList = out_.reserve(table->cells.size(), kBifTableCellSize);
-            std::uint32_t cellRecord = cellList;
-            for (const MifTableCell& cell : table->cells) {
-                out_.putRecord(cellRecord,
-                               {cell.attributeId, cell.instrumented, out_.freeOffset()});
-                appendCellValue(*table, cell.value);
-                cellRecord += kBifTableCellSize;
-            }
+            cellList = writeCells(*table);
         }
         out_.putRecord(record, {group.id, name, className, description, pragma,
                                 static_cast<std::uint32_t>(columns.keys.size()), keyList,
@@ -297,13 +304,64 @@ private:
                                 attributeTable, cellCount, cellList});
     }
 
-    void appendCellValue(const MifTable& table, const MifCellValue& value) {
+    // The bytes a cell's value takes in the BIF.
+    static std::size_t cellValueSize(const MifTable& table, const MifCellValue& value) {
         switch (value.kind) {
-            case MifCellValue::Kind::Number32: out_.appendU32(value.low); return;
-            case MifCellValue::Kind::Number64: out_.appendU64(value.number()); return;
-            case MifCellValue::Kind::Text: out_.appendString(table.bytesOf(value)); return;
-            case MifCellValue::Kind::Date: out_.appendBytes(table.bytesOf(value)); return;
+            case MifCellValue::Kind::Number32: return 4;
+            case MifCellValue::Kind::Number64: return 8;
+            case MifCellValue::Kind::Text: return 4 + table.bytesOf(value).size();
+            case MifCellValue::Kind::Date: return table.bytesOf(value).size();
         }
+        return 0;
+    }
+
+    // Writes a cell's value at at; returns the place after it.
+    static std::uint8_t* putCellValue(std::uint8_t* at, const MifTable& table,
+                                      const MifCellValue& value) {
+        switch (value.kind) {
+            case MifCellValue::Kind::Number32:
+                bifPutU32(at, value.low);
+                return at + 4;
+            case MifCellValue::Kind::Number64:
+                bifPutU32(at, value.low);
+                bifPutU32(at + 4, value.high);
+                return at + 8;
+            case MifCellValue::Kind::Text: {
+                std::string_view text = table.bytesOf(value);
+                bifPutU32(at, static_cast<std::uint32_t>(text.size()));
+                std::memcpy(at + 4, text.data(), text.size());
+                return at + 4 + text.size();
+            }
+            case MifCellValue::Kind::Date: {
+                std::string_view date = table.bytesOf(value);
+                std::memcpy(at, date.data(), date.size());
+                return at + date.size();
+            }
+        }
+        return at;
+    }
+
+    // The table's cell list and, after it, the cells' values in cell order, laid out in one
+    // piece; returns the list's offset.
+    std::uint32_t writeCells(const MifTable& table) {
+        std::size_t listSize = table.cells.size() * kBifTableCellSize;
+        std::size_t size = listSize;
+        for (const MifTableCell& cell : table.cells) size += cellValueSize(table, cell.value);
+        std::uint32_t list = 0;
+        std::uint8_t* record = out_.appendSpace(size, list);
+        if (record == nullptr) return list;
+        std::uint8_t* value = record + listSize;
+        std::uint32_t valueOffset = list + static_cast<std::uint32_t>(listSize);
+        for (const MifTableCell& cell : table.cells) {
+            bifPutU32(record, cell.attributeId);
+            bifPutU32(record + 4, cell.instrumented);
+            bifPutU32(record + 8, valueOffset);
+            record += kBifTableCellSize;
+            std::uint8_t* next = putCellValue(value, table, cell.value);
+            valueOffset += static_cast<std::uint32_t>(next - value);
+            value = next;
+        }
+        return list;
     }
 
     void writeAttribute(const MifAttribute& attribute, std::uint32_t record) {

@@ -19,31 +19,29 @@ MifPath* MifModel::findPath(const std::string& name) const {
 }
 
 MifPath& MifModel::appendPath(std::string name) {
-    auto path = std::make_unique<MifPath>();
-    path->name = std::move(name);
-    MifPath& result = *path;
+    MifPath& result = pathStore_.emplaceBack();
+    result.name = std::move(name);
     pathsByName_.emplace(result.name, &result);
-    paths_.push_back(std::move(path));
+    paths_.push_back(&result);
     return result;
 }
 
 void MifModel::dropPath(const MifPath* path) {
-    auto it = std::find_if(paths_.begin(), paths_.end(),
-                           [path](const auto& p) { return p.get() == path; });
+    auto it = std::find(paths_.begin(), paths_.end(), path);
     if (it == paths_.end()) return;
     pathsByName_.erase((*it)->name);
     paths_.erase(it);
 }
 
 MifGroup& MifModel::appendGroup(std::string name, std::string className, std::uint32_t id) {
-    auto group = std::make_unique<MifGroup>();
-    group->name = std::move(name);
-    group->className = std::move(className);
-    group->id = id;
-    MifGroup& result = *group;
-    groups_.push_back(std::move(group));
-    if (id != 0) byId_[id] = &result;
-    byClass_[result.className].push_back(&result);
+    MifGroup& result = groupStore_.emplaceBack();
+    result.name = std::move(name);
+    result.className = std::move(className);
+    result.id = id;
+    groups_.push_back(&result);
+    if (id != 0) byId_.put(id, &result);
+    ClassEntry& sameClass = byClass_[result.className];
+    if (sameClass.count++ == 0) sameClass.first = &result;
     return result;
 }
 
@@ -56,55 +54,65 @@ MifGroup& MifModel::copyTemplateGroup(std::uint32_t id, const MifGroup& templ) {
 }
 
 void MifModel::dropGroup(const MifGroup* group) {
-    auto it = std::find_if(groups_.begin(), groups_.end(),
-                           [group](const auto& g) { return g.get() == group; });
+    auto it = std::find(groups_.begin(), groups_.end(), group);
     if (it == groups_.end()) return;
     MifGroup& g = **it;
     if (g.id != 0) {
-        auto byId = byId_.find(g.id);
-        if (byId != byId_.end() && byId->second == &g) byId_.erase(byId);
+        MifGroup** byId = byId_.find(g.id);
+        if (byId != nullptr && *byId == &g) byId_.erase(g.id);
     }
-    auto& sameClass = byClass_[g.className];
-    std::erase(sameClass, &g);
-    if (sameClass.empty()) byClass_.erase(g.className);
+    dropFromClass(it);
     // No group may keep pointing at the one that goes.
     for (auto& other : groups_)
         if (other->templ == &g) other->templ = nullptr;
     groups_.erase(it);
 }
 
+// Takes the group at it out of its class's entry; the next group of the class in list order
+// becomes the class's first when the group was.
+void MifModel::dropFromClass(std::vector<MifGroup*>::const_iterator it) {
+    const MifGroup& g = **it;
+    ClassEntry* sameClass = byClass_.find(g.className);
+    if (sameClass == nullptr || sameClass->count == 0) return;
+    --sameClass->count;
+    if (sameClass->first != &g) return;
+    auto next = std::find_if(std::next(it), groups_.cend(),
+                             [&g](const auto& other) { return other->className == g.className; });
+    sameClass->first = next == groups_.cend() ? nullptr : *next;
+}
+
 void MifModel::setGroupId(MifGroup& group, std::uint32_t id) {
     if (group.id != 0) {
-        auto it = byId_.find(group.id);
-        if (it != byId_.end() && it->second == &group) byId_.erase(it);
+        MifGroup** byId = byId_.find(group.id);
+        if (byId != nullptr && *byId == &group) byId_.erase(group.id);
     }
     group.id = id;
-    if (id != 0) byId_[id] = &group;
+    if (id != 0) byId_.put(id, &group);
 }
 
 MifGroup* MifModel::findGroup(std::uint32_t id) const {
     if (id == 0) return nullptr;
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    MifGroup* const* group = byId_.find(id);
+    return group == nullptr ? nullptr : *group;
 }
 
 std::vector<const MifGroup*> MifModel::groupsInIdOrder() const {
     std::vector<const MifGroup*> groups;
     groups.reserve(byId_.size());
-    for (const auto& [id, group] : byId_) groups.push_back(group);
+    byId_.forEach([&groups](std::uint32_t, const MifGroup* group) { groups.push_back(group); });
     std::sort(groups.begin(), groups.end(),
               [](const MifGroup* a, const MifGroup* b) { return a->id < b->id; });
     return groups;
 }
 
 MifGroup* MifModel::findGroupByClass(const std::string& className) const {
-    auto it = byClass_.find(className);
-    return it == byClass_.end() || it->second.empty() ? nullptr : it->second.front();
+    const ClassEntry* sameClass = byClass_.find(className);
+    return sameClass == nullptr ? nullptr : sameClass->first;
 }
 
 std::size_t MifModel::countGroupsWithClass(const std::string& className) const {
-    auto it = byClass_.find(className);
-    return it == byClass_.end() ? 0 : it->second.size();
+    const ClassEntry* sameClass = byClass_.find(className);
+    return sameClass == nullptr ? 0 : sameClass->count;
 }
 
 MifAttributeMap::const_iterator MifAttributeMap::find(std::uint32_t id) const {
@@ -121,6 +129,8 @@ MifAttribute* MifAttributeMap::at(std::uint32_t id) const {
 }
 
 void MifAttributeMap::put(std::uint32_t id, MifAttribute* attribute) {
+    // Room for a group's first few attributes at once.
+    if (entries_.capacity() == 0) entries_.reserve(kFirstCapacity);
     if (entries_.empty() || entries_.back().first < id) {
         entries_.emplace_back(id, attribute);
         return;
@@ -134,7 +144,7 @@ void MifAttributeMap::put(std::uint32_t id, MifAttribute* attribute) {
 }
 
 MifAttribute& MifModel::appendAttribute(MifGroup& group, std::uint32_t id, std::string name) {
-    MifAttribute& attribute = attributeStore_.emplace_back();
+    MifAttribute& attribute = attributeStore_.emplaceBack();
     attribute.owner = &group;
     attribute.id = id;
     attribute.name = std::move(name);
@@ -150,35 +160,31 @@ void MifModel::dropAttribute(MifAttribute* attribute) {
 }
 
 MifEnum* MifModel::findEnum(const std::string& name) const {
-    auto it = enumsByName_.find(name);
-    return it == enumsByName_.end() ? nullptr : it->second;
+    MifEnum* const* enumeration = enumsByName_.find(name);
+    return enumeration == nullptr ? nullptr : *enumeration;
 }
 
 MifEnum& MifModel::appendEnum(std::optional<std::string> name) {
-    auto enumeration = std::make_unique<MifEnum>();
-    enumeration->name = std::move(name);
-    MifEnum& result = *enumeration;
-    if (result.name) enumsByName_.emplace(*result.name, &result);
-    enums_.push_back(std::move(enumeration));
+    MifEnum& result = enumStore_.emplaceBack();
+    result.name = std::move(name);
+    // The enumerations of one component tend to be alike: room for as many values as the last.
+    if (!enums_.empty()) result.values.reserve(enums_.back()->values.size());
+    if (result.name) {
+        MifEnum*& byName = enumsByName_[*result.name];
+        if (byName == nullptr) byName = &result;
+    }
+    enums_.push_back(&result);
     return result;
 }
 
 void MifModel::dropEnum(const MifEnum* enumeration) {
-    auto it = std::find_if(enums_.begin(), enums_.end(),
-                           [enumeration](const auto& e) { return e.get() == enumeration; });
+    auto it = std::find(enums_.begin(), enums_.end(), enumeration);
     if (it == enums_.end()) return;
     if ((*it)->name) {
-        auto byName = enumsByName_.find(*(*it)->name);
-        if (byName != enumsByName_.end() && byName->second == enumeration)
-            enumsByName_.erase(byName);
+        MifEnum** byName = enumsByName_.find(*(*it)->name);
+        if (byName != nullptr && *byName == enumeration) *byName = nullptr;
     }
     enums_.erase(it);
-}
-
-MifCellValue MifTable::addText(std::string_view text) {
-    std::size_t offset = bytes.size();
-    bytes.append(text);
-    return MifCellValue::inBytes(MifCellValue::Kind::Text, offset, text.size());
 }
 
 MifCellValue MifTable::addDate(const MifDateValue& date) {
@@ -199,37 +205,37 @@ MifCellValue MifTable::addValue(const MifValue& value) {
 }
 
 MifTable& MifModel::appendTable(std::uint32_t id) {
-    auto table = std::make_unique<MifTable>();
-    table->id = id;
-    MifTable& result = *table;
-    tablesById_.emplace(id, &result);
-    tables_.push_back(std::move(table));
+    MifTable& result = tableStore_.emplaceBack();
+    result.id = id;
+    // The tables of one component tend to be alike: room for as many bytes as the last one's.
+    if (!tables_.empty()) result.bytes.reserve(tables_.back()->bytes.size());
+    tablesById_.tryEmplace(id, &result);
+    tables_.push_back(&result);
     return result;
 }
 
 void MifModel::dropTable(const MifTable* table) {
-    auto it = std::find_if(tables_.begin(), tables_.end(),
-                           [table](const auto& t) { return t.get() == table; });
+    auto it = std::find(tables_.begin(), tables_.end(), table);
     if (it == tables_.end()) return;
-    auto byId = tablesById_.find((*it)->id);
-    if (byId != tablesById_.end() && byId->second == table) tablesById_.erase(byId);
+    MifTable** byId = tablesById_.find((*it)->id);
+    if (byId != nullptr && *byId == table) tablesById_.erase((*it)->id);
     tables_.erase(it);
 }
 
 MifTable* MifModel::findTable(std::uint32_t id) const {
-    auto it = tablesById_.find(id);
-    return it == tablesById_.end() ? nullptr : it->second;
+    MifTable* const* table = tablesById_.find(id);
+    return table == nullptr ? nullptr : *table;
 }
 
 void MifModel::keepText(std::uint32_t position, std::string_view text) {
-    auto [it, added] = keptTexts_.try_emplace(position, KeptPlace{keptBytes_.size(), text.size()});
+    bool added = keptTexts_.tryEmplace(position, KeptPlace{keptBytes_.size(), text.size()}).second;
     if (added) keptBytes_.append(text);
 }
 
 std::optional<std::string_view> MifModel::keptText(std::uint32_t position) const {
-    auto it = keptTexts_.find(position);
-    if (it == keptTexts_.end()) return std::nullopt;
-    return std::string_view(keptBytes_).substr(it->second.offset, it->second.size);
+    const KeptPlace* place = keptTexts_.find(position);
+    if (place == nullptr) return std::nullopt;
+    return std::string_view(keptBytes_).substr(place->offset, place->size);
 }
 
 void MifModel::clear() { *this = MifModel(); }

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +19,8 @@
 #include <vector>
 
 #include "mif/bif.h"
+#include "model_index.h"
+#include "model_store.h"
 
 // The 28-byte date value: 25 characters, two zero bytes, then 1 when the default was filled in.
 struct MifDateValue {
@@ -84,6 +85,8 @@ public:
     void erase(const_iterator it) { entries_.erase(it); }
 
 private:
+    static constexpr std::size_t kFirstCapacity = 8;
+
     std::vector<Entry> entries_;
 };
 
@@ -156,7 +159,11 @@ struct MifTable {
     std::string bytes;  // the texts and dates of the cells, one after the other
 
     // The cell value of a text or a date, its bytes appended to the table's.
-    MifCellValue addText(std::string_view text);
+    MifCellValue addText(std::string_view text) {
+        std::size_t offset = bytes.size();
+        bytes.append(text);
+        return MifCellValue::inBytes(MifCellValue::Kind::Text, offset, text.size());
+    }
     MifCellValue addDate(const MifDateValue& date);
     MifCellValue addValue(const MifValue& value);  // any of the four forms
     // The bytes of a Text or Date value.
@@ -182,13 +189,13 @@ public:
     std::size_t lastTableCells = 0;
 
     // Paths, in order of first appearance.
-    const std::vector<std::unique_ptr<MifPath>>& paths() const { return paths_; }
+    const std::vector<MifPath*>& paths() const { return paths_; }
     MifPath* findPath(const std::string& name) const;
     MifPath& appendPath(std::string name);
     void dropPath(const MifPath* path);
 
     // Groups, in creation order.
-    const std::vector<std::unique_ptr<MifGroup>>& groups() const { return groups_; }
+    const std::vector<MifGroup*>& groups() const { return groups_; }
     MifGroup& appendGroup(std::string name, std::string className, std::uint32_t id);
     MifGroup& copyTemplateGroup(std::uint32_t id, const MifGroup& templ);
     void dropGroup(const MifGroup* group);
@@ -208,10 +215,10 @@ public:
     MifEnum* findEnum(const std::string& name) const;
     MifEnum& appendEnum(std::optional<std::string> name);
     void dropEnum(const MifEnum* enumeration);
-    const std::vector<std::unique_ptr<MifEnum>>& enums() const { return enums_; }
+    const std::vector<MifEnum*>& enums() const { return enums_; }
 
     // Tables, in text order.
-    const std::vector<std::unique_ptr<MifTable>>& tables() const { return tables_; }
+    const std::vector<MifTable*>& tables() const { return tables_; }
     MifTable& appendTable(std::uint32_t id);
     void dropTable(const MifTable* table);
     MifTable* findTable(std::uint32_t id) const;
@@ -223,24 +230,37 @@ public:
     void clear();
 
 private:
-    std::vector<std::unique_ptr<MifPath>> paths_;
-    std::unordered_map<std::string, MifPath*> pathsByName_;
-    std::vector<std::unique_ptr<MifGroup>> groups_;
-    std::unordered_map<std::uint32_t, MifGroup*> byId_;
-    std::unordered_map<std::string, std::vector<MifGroup*>> byClass_;  // creation order
-    std::vector<std::unique_ptr<MifEnum>> enums_;
-    std::unordered_map<std::string, MifEnum*> enumsByName_;
-    std::vector<std::unique_ptr<MifTable>> tables_;
-    std::unordered_map<std::uint32_t, MifTable*> tablesById_;
+    // The groups of one class string: the first in list order, and how many there are.
+    struct ClassEntry {
+        MifGroup* first = nullptr;
+        std::size_t count = 0;
+    };
     // Kept texts, one after the other, and each one's place among them by text position.
     struct KeptPlace {
         std::size_t offset = 0;
         std::size_t size = 0;
     };
+
+    // The lists hold the objects of the stores; a dropped object leaves its list but stays in
+    // its store until the model is cleared.
+    std::vector<MifPath*> paths_;
+    std::unordered_map<std::string, MifPath*> pathsByName_;
+    std::vector<MifGroup*> groups_;
+    MifIdIndex<MifGroup*> byId_;
+    MifNameIndex<ClassEntry> byClass_;
+    std::vector<MifEnum*> enums_;
+    MifNameIndex<MifEnum*> enumsByName_;  // none for a name whose enumeration was dropped
+    std::vector<MifTable*> tables_;
+    MifIdIndex<MifTable*> tablesById_;
     std::string keptBytes_;
-    std::unordered_map<std::uint32_t, KeptPlace> keptTexts_;
-    // Every attribute of the run, dropped ones too, in stable places until the model is cleared.
-    std::deque<MifAttribute> attributeStore_;
+    MifIdIndex<KeptPlace> keptTexts_;
+    MifStableStore<MifPath, 16> pathStore_;
+    MifStableStore<MifGroup> groupStore_;
+    MifStableStore<MifEnum> enumStore_;
+    MifStableStore<MifTable> tableStore_;
+    MifStableStore<MifAttribute> attributeStore_;
+
+    void dropFromClass(std::vector<MifGroup*>::const_iterator it);
 };
 
 // The model of the current compile run.

@@ -2,6 +2,10 @@
 // templates taken over and copied, and the rules of level 10.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "bif_test_support.h"
 #include "messages.h"
 #include "mif/mif.h"
@@ -163,6 +167,56 @@ TEST_F(ModelParse, LevelTenRules) {
     ASSERT_NE(model.findGroup(3), nullptr);
     EXPECT_EQ(model.findGroup(3)->templ, model.findGroup(2));
     EXPECT_EQ(model.findGroup(2)->id, 2u);
+}
+
+
+// The model's lookups by id, by class string and by enumeration name among many entries and
+// after drops: every id that stays is still found after others left a crowded index, and a
+// class's first group is the next one in list order once the first is dropped.
+TEST(ModelLookups, StayRightAfterDropsAmongManyEntries) {
+    // Ids spread unevenly, so that some of them share places in the index.
+    auto idOf = [](std::uint32_t n) { return n * n * 31 + 7; };
+    MifModel model;
+    std::vector<MifGroup*> groups;
+    std::vector<MifTable*> tables;
+    for (std::uint32_t n = 1; n <= 600; ++n) {
+        groups.push_back(&model.appendGroup("G", "V|C" + std::to_string(n % 3) + "|1", idOf(n)));
+        tables.push_back(&model.appendTable(idOf(n)));
+    }
+    for (std::uint32_t n = 5; n <= 600; n += 5) {
+        model.dropGroup(groups[n - 1]);
+        model.dropTable(tables[n - 1]);
+    }
+    model.setGroupId(*groups[1], 1u << 30);  // group 2 moves to another id
+    for (std::uint32_t n = 1; n <= 600; ++n) {
+        bool dropped = n % 5 == 0 || n == 2;
+        EXPECT_EQ(model.findGroup(idOf(n)), dropped ? nullptr : groups[n - 1]) << n;
+        EXPECT_EQ(model.findTable(idOf(n)), n % 5 == 0 ? nullptr : tables[n - 1]) << n;
+    }
+    EXPECT_EQ(model.findGroup(1u << 30), groups[1]);
+    std::vector<const MifGroup*> inOrder = model.groupsInIdOrder();
+    ASSERT_EQ(inOrder.size(), 480u);
+    EXPECT_TRUE(std::is_sorted(inOrder.begin(), inOrder.end(),
+                               [](const MifGroup* a, const MifGroup* b) { return a->id < b->id; }));
+
+    EXPECT_EQ(model.findGroupByClass("V|C1|1"), groups[0]);
+    EXPECT_EQ(model.countGroupsWithClass("V|C1|1"), 160u);  // 200 of the class, 40 dropped
+    model.dropGroup(groups[0]);
+    EXPECT_EQ(model.findGroupByClass("V|C1|1"), groups[3]);
+    EXPECT_EQ(model.countGroupsWithClass("V|C1|1"), 159u);
+    model.appendGroup("Late", "V|New|1", 0);
+    MifGroup& late = *model.groups().back();
+    model.dropGroup(&late);
+    EXPECT_EQ(model.findGroupByClass("V|New|1"), nullptr);
+    EXPECT_EQ(model.countGroupsWithClass("V|New|1"), 0u);
+    MifGroup& again = model.appendGroup("Again", "V|New|1", 0);
+    EXPECT_EQ(model.findGroupByClass("V|New|1"), &again);
+
+    MifEnum& first = model.appendEnum(std::string("E"));
+    model.dropEnum(&first);
+    EXPECT_EQ(model.findEnum("E"), nullptr);
+    MifEnum& second = model.appendEnum(std::string("E"));
+    EXPECT_EQ(model.findEnum("E"), &second);
 }
 
 }  // namespace
