@@ -88,7 +88,7 @@ MifKeywordId blockKeyword(MifBlockSubject subject)
     }
 }
 
-uint32_t numberBase(std::string_view& text)
+inline uint32_t numberBase(std::string_view& text)
 {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
@@ -101,16 +101,26 @@ uint32_t numberBase(std::string_view& text)
     return 10;
 }
 
-uint32_t digitValue(char c)
+// The value of each character as a digit: '0' to '9' from 0, 'a' to 'z' from 10, and any other
+// character its distance from 'A' plus 10 (the number parsers take every character as a digit).
+constexpr std::array<uint32_t, 256> makeDigitValues()
 {
-    if (c >= '0' && c <= '9') {
-        return static_cast<uint32_t>(c - '0');
+    std::array<uint32_t, 256> t{};
+    for (uint32_t c = 0; c < 256; ++c) {
+        if (c >= '0' && c <= '9') {
+            t[c] = c - '0';
+        } else if (c >= 'a' && c <= 'z') {
+            t[c] = c - 'a' + 10;
+        } else {
+            t[c] = c - 'A' + 10;
+        }
     }
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<uint32_t>(c - 'a' + 10);
-    }
-    return static_cast<uint32_t>(static_cast<unsigned char>(c) - 'A' + 10);
+    return t;
 }
+
+constexpr std::array<uint32_t, 256> kDigitValues = makeDigitValues();
+
+inline uint32_t digitValue(char c) { return kDigitValues[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -196,26 +206,6 @@ void MifReportAt(const MifMatchEntry& at, MifMessageCode code) { MifReportMessag
 
 // ---- tokens as entries ------------------------------------------------------------------------
 
-MifMatchEntry MifEntryOf(const MifToken& token)
-{
-    return MifMatchEntry{token.serial, token.line, token.column, token.type, token.value};
-}
-
-MifMatchEntry MifCurrentEntry() { return MifEntryOf(MifCurrentToken()); }
-
-std::string_view MifEntryText(const MifMatchEntry& entry)
-{
-    switch (entry.type) {
-    case kMifTokCharacter:
-    case kMifTokIdentifier:
-    case kMifTokLiteral:
-    case kMifTokNumber:
-        return MifTokenTextAt(entry.value);
-    default:
-        return {};
-    }
-}
-
 // ---- patterns ---------------------------------------------------------------------------------
 
 MifMatch* MifPatternMatch() { return &parser().pattern; }
@@ -283,6 +273,34 @@ MifMatch* matchOneToken(MifMatch& m, char patternChar, const MifPatternArg& arg)
     return &m;
 }
 
+inline bool isKeyword(const MifToken& token, uint32_t id)
+{
+    return token.type == kMifTokKeyword && (id == 0 || token.value == id);
+}
+
+// The pattern "KK" (every Start and End statement), as matchTokens takes it.
+MifMatch* matchKeywordPair(MifMatch& m, uint32_t first, uint32_t second)
+{
+    const MifToken& token = MifCurrentToken();
+    m.entries[0] = MifEntryOf(token);
+    m.count = 1;
+    if (!isKeyword(token, first)) {
+        m.matched = 0;
+        return &m;
+    }
+    const MifPagePosition saved = MifGetTokenPosition();
+    const MifToken& next = MifReadNextToken();
+    m.entries[1] = MifEntryOf(next);
+    m.count = 2;
+    if (!isKeyword(next, second)) {
+        MifSetTokenPosition(saved);
+        m.matched = 0;
+        return &m;
+    }
+    MifReadNextToken();
+    return &m;
+}
+
 }  // namespace
 
 MifMatch* MifMatchTokensList(std::string_view pattern, std::span<const MifPatternArg> args)
@@ -295,6 +313,9 @@ MifMatch* MifMatchTokensList(std::string_view pattern, std::span<const MifPatter
     }
     if (pattern.size() == 1) {
         return matchOneToken(m, pattern[0], argumentAt(args, 0));
+    }
+    if (pattern == "KK") {
+        return matchKeywordPair(m, argumentAt(args, 0).number(), argumentAt(args, 1).number());
     }
     return matchTokens(m, pattern, args);
 }
@@ -322,11 +343,37 @@ MifMatch* MifSkipToTokensList(std::string_view pattern, std::span<const MifPatte
     }
 }
 
-MifMatch* MifMatchKeyword(MifKeywordId id) { return MifMatchTokens("K", static_cast<unsigned>(id)); }
-MifMatch* MifMatchIdentifier(const char* text) { return MifMatchTokens("I", text); }
-MifMatch* MifMatchLiteral(const char* text) { return MifMatchTokens("L", text); }
-MifMatch* MifMatchNumber(const char* text) { return MifMatchTokens("N", text); }
-MifMatch* MifMatchChar(char character) { return MifMatchTokens("C", character); }
+namespace {
+
+// The pattern record of a pattern of one upper-case letter for the token under the cursor,
+// which passed its test or not; the cursor moves past a token that passed.
+MifMatch* recordRequired(const MifToken& token, bool passed)
+{
+    MifMatch& m = parser().pattern;
+    m.entries[0] = MifEntryOf(token);
+    m.count = 1;
+    m.matched = passed ? 1 : 0;
+    if (passed) {
+        MifReadNextToken();
+    }
+    return &m;
+}
+
+// A pattern of one upper-case letter, as MifMatchTokens gives it; one copy for each letter.
+template <char Letter>
+MifMatch* matchRequired(const MifPatternArg& arg)
+{
+    const MifToken& token = MifCurrentToken();
+    return recordRequired(token, passes(Letter, arg, token));
+}
+
+}  // namespace
+
+MifMatch* MifMatchKeyword(MifKeywordId id) { return matchRequired<'K'>(static_cast<unsigned>(id)); }
+MifMatch* MifMatchIdentifier(const char* text) { return matchRequired<'I'>(text); }
+MifMatch* MifMatchLiteral(const char* text) { return matchRequired<'L'>(text); }
+MifMatch* MifMatchNumber(const char* text) { return matchRequired<'N'>(text); }
+MifMatch* MifMatchChar(char character) { return matchRequired<'C'>(character); }
 MifMatch* MifMatchEquals() { return MifMatchChar('='); }
 MifMatch* MifMatchComma() { return MifMatchChar(','); }
 MifMatch* MifMatchOpenBrace() { return MifMatchChar('{'); }
@@ -338,11 +385,10 @@ MifMatch* MifMatchCloseParen() { return MifMatchChar(')'); }
 
 namespace {
 
-// The first header statement whose keyword the token under the cursor matches as
-// MifMatchKeyword would (an id of 0 matches any keyword), or ids.size() for none.
-std::size_t headerStatementAt(std::span<const MifKeywordId> ids)
+// The first header statement whose keyword the token matches as MifMatchKeyword would (an id
+// of 0 matches any keyword), or ids.size() for none.
+std::size_t headerStatementAt(const MifToken& token, std::span<const MifKeywordId> ids)
 {
-    const MifToken& token = MifCurrentToken();
     if (token.type != kMifTokKeyword) {
         return ids.size();
     }
@@ -372,15 +418,17 @@ MifMatch* MifParseHeaderList(std::string_view pattern, std::span<const MifKeywor
     uint16_t error = 0;
     const MifMatch* last = nullptr;
     for (;;) {
-        const std::size_t statement = headerStatementAt(ids.first(n));
+        // The statement's keyword passes MifMatchKeyword exactly when headerStatementAt finds it.
+        const MifToken& token = MifCurrentToken();
+        const std::size_t statement = headerStatementAt(token, ids.first(n));
         if (statement == n) {
             if (n > 0) {
                 // As the last statement's keyword fails: the pattern record shows the token.
-                last = MifMatchKeyword(ids[n - 1]);
+                last = recordRequired(token, false);
             }
             break;
         }
-        last = MifMatchKeyword(ids[statement]);
+        last = recordRequired(token, true);
         if (seen[statement]) {
             error = kMifErrDuplicate;
             break;

@@ -95,11 +95,21 @@ MifMessageCode MifBlockCode(uint16_t severity, uint16_t errorNumber);
 void MifReportAt(const MifMatchEntry& at, MifMessageCode code);
 
 // ---- tokens as entries ------------------------------------------------------------------------
-MifMatchEntry MifEntryOf(const MifToken& token);
-MifMatchEntry MifCurrentEntry();  // the token under the cursor
-// The entry's text (Character, Identifier, Literal, Number), at most 508 characters, replaced by
-// the next text read; "" for keywords, BOF and EOF.
-std::string_view MifEntryText(const MifMatchEntry& entry);
+inline MifMatchEntry MifEntryOf(const MifToken& token)
+{
+    return MifMatchEntry{token.serial, token.line, token.column, token.type, token.value};
+}
+// The token under the cursor.
+inline MifMatchEntry MifCurrentEntry() { return MifEntryOf(MifCurrentToken()); }
+// The entry's text (Character, Identifier, Literal, Number), at most 508 characters; "" for
+// keywords, BOF and EOF. Valid only until the next read of a token or a text, or the next
+// message: use it at once or copy it (MifEntryString).
+inline std::string_view MifEntryText(const MifMatchEntry& entry)
+{
+    const bool hasText = entry.type == kMifTokCharacter || entry.type == kMifTokIdentifier ||
+                         entry.type == kMifTokLiteral || entry.type == kMifTokNumber;
+    return hasText ? MifTokenTextViewAt(entry.value) : std::string_view();
+}
 
 // ---- patterns ---------------------------------------------------------------------------------
 // The pattern record (overwritten by every match) and the header record.

@@ -1,4 +1,5 @@
 // Table blocks: the rows of a keyed group, over the attributes of a template group.
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -42,9 +43,18 @@ struct Column {
 
 enum class RowKind { None, Database, Instrumented };
 
+// A one-letter tag and the bytes of a number as they lie in memory, in one piece.
+template <typename Number>
+void appendTagged(std::string& out, char tag, Number n) {
+    char bytes[1 + sizeof n];
+    bytes[0] = tag;
+    std::memcpy(bytes + 1, &n, sizeof n);
+    out.append(bytes, sizeof bytes);
+}
+
 // Bytes that decide key equality: instrumented entries are all equal; database entries
-// compare by value (a date by its 25 characters).
-void appendKeyBytes(std::string& out, const MifTable& table, const MifTableCell& cell) {
+// compare by value (a date by its 25 characters). Kept out of line: only key cells take it.
+[[gnu::noinline]] void appendKeyBytes(std::string& out, const MifTable& table, const MifTableCell& cell) {
     if (cell.instrumented != 0) {
         out += 'I';
         return;
@@ -52,22 +62,15 @@ void appendKeyBytes(std::string& out, const MifTable& table, const MifTableCell&
     const MifCellValue& v = cell.value;
     switch (v.kind) {
         case MifCellValue::Kind::Number32:
-            out += 'u';
-            out.append(reinterpret_cast<const char*>(&v.low), sizeof v.low);
+            appendTagged(out, 'u', v.low);
             return;
-        case MifCellValue::Kind::Number64: {
-            std::uint64_t n = v.number();
-            out += 'w';
-            out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        case MifCellValue::Kind::Number64:
+            appendTagged(out, 'w', std::uint64_t{v.number()});
             return;
-        }
-        case MifCellValue::Kind::Text: {
-            std::uint32_t n = v.size();
-            out += 's';
-            out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        case MifCellValue::Kind::Text:
+            appendTagged(out, 's', std::uint32_t{v.size()});
             out += table.bytesOf(v);
             return;
-        }
         case MifCellValue::Kind::Date:
             out += 'd';
             out += table.bytesOf(v).substr(0, 25);
@@ -149,11 +152,12 @@ public:
 
     void run() {
         const MifKeywordSlots& kw = MifKeywords();
+        token_ = &MifCurrentToken();
         for (;;) {
             std::uint16_t error = readRow();
             if (error == 0) {
                 if (readCurrent() == '{') {
-                    MifReadNextToken();
+                    advance();
                     continue;
                 }
                 if (MifIsKeyword(at_, kw.end) && MifMatchTokens("KK", kw.end, kw.table)->matched)
@@ -179,7 +183,7 @@ private:
         for (;;) {
             char c = readCurrent();
             if (c == ',') {
-                MifReadNextToken();
+                advance();
                 if (position != Position::AfterValue) {
                     if (std::uint16_t error = takeDefault()) return error;
                 }
@@ -187,7 +191,7 @@ private:
                 position = Position::AfterComma;
             } else if (c == '}') {
                 if (position == Position::Start) return kMifErrExpectingValue;
-                MifReadNextToken();
+                advance();
                 if (position == Position::AfterComma) {
                     if (std::uint16_t error = takeDefault()) return error;
                 }
@@ -204,12 +208,14 @@ private:
         }
     }
 
+    // Moves the cursor to the next token.
+    void advance() { token_ = &MifReadNextToken(); }
+
     // Takes the token under the cursor into at_; returns its character, 0 for other tokens.
     char readCurrent() {
-        const MifToken& token = MifCurrentToken();
-        at_ = MifEntryOf(token);
-        if (token.type != kMifTokCharacter) return 0;
-        int c = MifTokenFirstChar(token);
+        at_ = MifEntryOf(*token_);
+        if (token_->type != kMifTokCharacter) return 0;
+        int c = MifTokenFirstChar(*token_);
         return c < 0 ? 0 : static_cast<char>(c);
     }
 
@@ -284,25 +290,28 @@ private:
     std::uint16_t readValue(char c) {
         if (column_ >= columns_.size()) return kMifErrTooManyValues;
         const MifAttribute& a = *columns_[column_].attribute;
-        MifMatchEntry first = at_;
-        if (first.type == kMifTokLiteral) {
-            MifReadNextToken();
-            return readLiteral(a, first);
+        // at_ shows the value's first token until the value is taken or refused.
+        if (at_.type == kMifTokLiteral) {
+            advance();
+            return readLiteral(a, at_);
         }
-        if (first.type == kMifTokNumber) {
-            MifReadNextToken();
-            return readNumber(a, false, first);
+        if (at_.type == kMifTokNumber) {
+            advance();
+            return readNumber(a, false, at_);
         }
         if (c == '-' || c == '*') {
-            MifMatchEntry second = MifEntryOf(MifReadNextToken());
+            advance();
+            MifMatchEntry second = MifEntryOf(*token_);
             MifTokenType wanted = c == '-' ? kMifTokNumber : kMifTokLiteral;
             if (second.type == wanted) {
-                MifReadNextToken();
+                advance();
                 return c == '-' ? readNumber(a, true, second) : readInstrumented(second);
             }
+            // The row ends here with the error: the token under the cursor is not read again
+            // before the skip to End Table reads it.
             MifStepBackToken();
+            token_ = nullptr;
         }
-        at_ = first;
         return kMifErrExpectingValue;
     }
 
@@ -335,6 +344,8 @@ private:
     std::size_t entries_ = 0;
     RowKind kind_ = RowKind::None;
     MifMatchEntry at_;
+    // The token under the cursor: what MifReadNextToken gave last (the cursor moves only here).
+    const MifToken* token_ = nullptr;
 };
 
 }  // namespace

@@ -330,12 +330,31 @@ void writeTokenFile()
 
 // ---- reader ----------------------------------------------------------------------------------
 
+// The cache's answer for a page the window does not serve; kept out of line so that the
+// readers' common path stays short.
+[[gnu::noinline]] const uint8_t* refreshReadWindow(MifPagePosition position)
+{
+    return refreshWindow(position, kMifPageRead);
+}
+
+// tokenPagePointer(position, kMifPageRead) for a position whose offset its caller has found
+// inside the page.
+inline const uint8_t* readPointer(MifPagePosition position)
+{
+    const PageWindow& w = gWindow;
+    // A window that matches the front stamp holds a page (an empty window has stamp 0).
+    if (w.stamp == MifPageCacheFrontStamp() && w.page == MifPositionPage(position)) {
+        return w.pageStart + MifPositionOffset(position);
+    }
+    return refreshReadWindow(position);
+}
+
 bool readRecord(MifPagePosition position, MifToken& out)
 {
     if (position == 0 || MifPositionOffset(position) + kMifTokenRecordSize > tokens().pageSize) {
         return false;
     }
-    const uint8_t* p = tokenPagePointer(position, kMifPageRead);
+    const uint8_t* p = readPointer(position);
     if (p == nullptr) {
         return false;
     }
@@ -421,15 +440,7 @@ const MifToken& MifCurrentToken() { return loadCurrent(); }
 
 namespace {
 
-// The bytes of the record at position when they lie in the window's page, else nullptr.
-inline const uint8_t* recordInWindow(MifPagePosition position)
-{
-    const bool fits = MifPositionOffset(position) + kMifTokenRecordSize <= tokens().pageSize;
-    return fits && windowServes(gWindow, position, kMifPageRead) ? gWindow.pageStart + MifPositionOffset(position)
-                                                                 : nullptr;
-}
-
-const MifToken& readNextTokenSlowly()
+[[gnu::noinline]] const MifToken& readNextTokenSlowly()
 {
     TokenFileState& s = tokens();
     const MifToken& current = loadCurrent();
@@ -453,23 +464,40 @@ const MifToken& readNextTokenSlowly()
     return s.token;
 }
 
+
+// Whether the record at `later` lies further on in the file than the record at `earlier`, for
+// two records that each lie wholly inside their page: then the order of (page, offset) is the
+// order in the file.
+inline bool liesAfter(MifPagePosition later, MifPagePosition earlier)
+{
+    return std::rotl(later, 16) > std::rotl(earlier, 16);
+}
+
+// Whether the cursor may step to the next record without asking the cache: the current record
+// is loaded, and the next one lies wholly in the window's page, further on in the file.
+inline bool nextRecordInWindow(const TokenFileState& s)
+{
+    const MifPagePosition next = s.token.next;
+    const PageWindow& w = gWindow;
+    // A window that matches the front stamp holds a page (an empty window has stamp 0).
+    const bool inWindow = w.stamp == MifPageCacheFrontStamp() && w.page == MifPositionPage(next) &&
+                          MifPositionOffset(next) + kMifTokenRecordSize <= s.pageSize;
+    // liesAfter also rules out next 0, the end of the chain: position 0 lies after none.
+    return inWindow && s.loaded == s.current && s.current != 0 && liesAfter(next, s.current);
+}
+
 }  // namespace
 
 const MifToken& MifReadNextToken()
 {
     TokenFileState& s = tokens();
-    // The common case: the current record is loaded and the next one lies in the window's page.
-    if (s.loaded == s.current && s.current != 0 && s.token.next != 0) {
-        const MifPagePosition next = s.token.next;
-        const uint8_t* p = linear(next) > linear(s.current) ? recordInWindow(next) : nullptr;
-        if (p != nullptr) {
-            s.current = next;
-            decodeRecord(p, s.token);
-            s.loaded = next;
-            return s.token;
-        }
+    if (!nextRecordInWindow(s)) {
+        return readNextTokenSlowly();
     }
-    return readNextTokenSlowly();
+    s.current = s.token.next;
+    s.loaded = s.current;
+    decodeRecord(gWindow.pageStart + MifPositionOffset(s.current), s.token);
+    return s.token;
 }
 
 void MifStepBackToken()
@@ -546,14 +574,15 @@ int MifReadTextPiece(std::string& piece, MifPagePosition& position)
 
 namespace {
 
-// A text that ends within its page, taken in one piece; false (nothing taken) for the others.
-bool readTextInPage(std::string& text, MifPagePosition position)
+// A text that ends within its page, seen in place in the cached page; false (nothing seen) for
+// the others.
+inline bool textInPage(MifPagePosition position, std::string_view& text)
 {
     const uint32_t offset = MifPositionOffset(position);
     if (position == 0 || offset >= tokens().pageSize) {
         return false;
     }
-    const uint8_t* p = tokenPagePointer(position, kMifPageRead);
+    const uint8_t* p = readPointer(position);
     if (p == nullptr) {
         fileFault();
     }
@@ -562,7 +591,8 @@ bool readTextInPage(std::string& text, MifPagePosition position)
     if (nul == nullptr) {
         return false;
     }
-    text.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - p));
+    text = std::string_view(reinterpret_cast<const char*>(p),
+                            static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - p));
     return true;
 }
 
@@ -571,10 +601,34 @@ bool readTextInPage(std::string& text, MifPagePosition position)
 std::string_view MifTokenTextAt(MifPagePosition position)
 {
     TokenFileState& s = tokens();
-    if (!readTextInPage(s.text, position)) {
+    std::string_view inPage;
+    if (textInPage(position, inPage)) {
+        s.text.assign(inPage);
+    } else {
         MifReadTextPiece(s.text, position);
     }
     return s.text;
+}
+
+namespace {
+
+// MifTokenTextAt's copy, for a text that does not end within its page.
+[[gnu::noinline]] std::string_view textAcrossPages(MifPagePosition position)
+{
+    TokenFileState& s = tokens();
+    MifReadTextPiece(s.text, position);
+    return s.text;
+}
+
+}  // namespace
+
+std::string_view MifTokenTextViewAt(MifPagePosition position)
+{
+    std::string_view inPage;
+    if (textInPage(position, inPage)) {
+        return inPage;
+    }
+    return textAcrossPages(position);
 }
 
 namespace {
@@ -592,7 +646,7 @@ int MifTokenFirstChar(const MifToken& token)
     if (!hasText(token) || token.value == 0 || MifPositionOffset(token.value) >= tokens().pageSize) {
         return -1;
     }
-    const uint8_t* p = tokenPagePointer(token.value, kMifPageRead);
+    const uint8_t* p = readPointer(token.value);
     if (p == nullptr) {
         fileFault();
     }
@@ -608,7 +662,7 @@ bool MifTokenTextEquals(const MifToken& token, std::string_view text)
     const uint32_t offset = MifPositionOffset(token.value);
     // Texts that lie wholly in their page are compared in place; others are read first.
     if (token.value != 0 && offset < pageSize && text.size() <= kMifMaxLexemeText && text.size() < pageSize - offset) {
-        const uint8_t* p = tokenPagePointer(token.value, kMifPageRead);
+        const uint8_t* p = readPointer(token.value);
         if (p == nullptr) {
             fileFault();
         }

@@ -59,6 +59,9 @@ int MifTokenFirstChar(const MifToken& token);
 bool MifTokenTextEquals(const MifToken& token, std::string_view text);
 // The text at a text position, at most 508 characters; replaced by the next call.
 std::string_view MifTokenTextAt(MifPagePosition position);
+// The same text without a copy where it lies wholly in its page: valid only until the next read
+// of a token or a text, or the next message (messages go through the same page cache).
+std::string_view MifTokenTextViewAt(MifPagePosition position);
 // Copies at most 508 characters of the text at position into piece, advances position past
 // them; 1 when the text goes on, else 0.
 int MifReadTextPiece(std::string& piece, MifPagePosition& position);

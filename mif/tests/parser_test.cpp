@@ -180,6 +180,73 @@ TEST_F(ParserTest, PatternsWithOptionalElementsAndBacktracking)
     EXPECT_TRUE(listing().empty());
 }
 
+// Every Start and End statement is a pair of keywords: both are taken, or the cursor stays.
+TEST_F(ParserTest, KeywordPairsAreTakenWholeOrNotAtAll)
+{
+    load("Start Component End Group x");
+    const MifKeywordSlots& kw = MifKeywords();
+    std::vector<MifPagePosition> at;  // of each token, the EOF last
+    for (const MifToken* t = &MifCurrentToken();; t = &MifReadNextToken()) {
+        at.push_back(MifGetTokenPosition());
+        if (t->type == kMifTokEof) {
+            break;
+        }
+    }
+    ASSERT_EQ(at.size(), 6u);
+    struct Case {
+        std::size_t from;
+        MifKeywordId first, second;
+        uint32_t matched;
+        uint16_t count;
+        uint32_t lastColumn;  // of the last entry
+        std::size_t to;
+    };
+    const Case cases[] = {
+        {0, kw.start, kw.component, 1, 2, 7, 2},
+        {0, kw.start, kw.group, 0, 2, 7, 0},   // the second fails: back to the first
+        {0, kw.end, kw.component, 0, 1, 1, 0},  // the first fails
+        {2, 0, 0, 1, 2, 21, 4},                 // any two keywords
+        {3, 0, 0, 0, 2, 27, 3},                 // an identifier after the keyword
+        {4, 0, 0, 0, 1, 27, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        MifSetTokenPosition(at[c.from]);
+        const MifMatch* m = MifMatchTokens("KK", c.first, c.second);
+        EXPECT_EQ(m->matched, c.matched);
+        ASSERT_EQ(m->count, c.count);
+        EXPECT_EQ(m->entries[c.count - 1].column, c.lastColumn);
+        EXPECT_EQ(MifGetTokenPosition(), at[c.to]);
+        EXPECT_EQ(MifCurrentToken().column, MifReadTokenAt(at[c.to])->column);
+    }
+    MifSetTokenPosition(at[0]);
+    MifSkipToTokens("KK", kw.end, kw.group);
+    EXPECT_EQ(MifGetTokenPosition(), at[4]);
+    EXPECT_TRUE(listing().empty());
+}
+
+// Texts are seen in place where they lie in one page and copied where they run on: both read
+// as the token's own text, cut at 508 characters.
+TEST_F(ParserTest, EntryTextsAreTheTokenTextsInAndAcrossPages)
+{
+    std::string text = "Start Group";
+    for (int i = 0; i < 40; ++i) {
+        text += " \"" + std::string(static_cast<std::size_t>(i * 13 % 200), 'a' + i % 26) + "\" , " + std::to_string(i * 977) +
+                " name" + std::to_string(i);
+    }
+    text += " \"" + std::string(300, 'x') + "\" \"" + std::string(300, 'y') + "\" End";
+    useCache(512, 3);
+    load(text);
+    std::size_t texts = 0;
+    for (const MifToken* t = &MifCurrentToken(); t->type != kMifTokEof; t = &MifReadNextToken()) {
+        const std::string seen(MifEntryText(MifCurrentEntry()));
+        EXPECT_EQ(seen, std::string(MifTokenText(*t)));
+        texts += seen.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(texts, 40u * 4u - 1u + 1u);  // the first literal is empty; the last two are joined
+    EXPECT_TRUE(listing().empty());
+}
+
 TEST_F(ParserTest, SkipFindsTheBlockEndOrStopsAtTheEndOfTheFile)
 {
     load("x End Component End = End Group tail");
