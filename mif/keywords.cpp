@@ -1,6 +1,9 @@
 #include "keywords.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -107,6 +110,93 @@ constexpr bool lengthsInRange()
 }
 static_assert(lengthsInRange(), "every keyword is 2 to 11 characters long");
 
+// Words are compared as two pieces of `width` bytes each, one at the start and one at the end of
+// the word, where width is the largest of 2, 4 and 8 that the word's length allows: the pieces
+// cover the whole word, so two words of the same length are equal when both pieces are.
+constexpr std::size_t pieceWidth(std::size_t length) { return length >= 8 ? 8 : length >= 4 ? 4 : 2; }
+
+// The W bytes at p as a little-endian number.
+template <std::size_t W>
+constexpr uint64_t pieceAt(const char* p)
+{
+    uint64_t v = 0;
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, W);
+        return v;
+    }
+    for (std::size_t i = 0; i < W; ++i) {
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
+    return v;
+}
+
+struct Pieces {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+};
+
+template <std::size_t W>
+constexpr Pieces piecesOf(const char* word, std::size_t length)
+{
+    return {pieceAt<W>(word), pieceAt<W>(word + length - W)};
+}
+
+constexpr Pieces piecesOf(const char* word, std::size_t length)
+{
+    switch (pieceWidth(length)) {
+    case 8:
+        return piecesOf<8>(word, length);
+    case 4:
+        return piecesOf<4>(word, length);
+    default:
+        return piecesOf<2>(word, length);
+    }
+}
+
+// A keyword's pieces in lower case, and the case bit (0x20) of each of its letters: a word matches
+// the keyword when its pieces, with those bits set, are equal to these. A word byte then equals the
+// keyword's letter in either case, or its digit exactly, just as when both are normalised.
+struct KeywordPieces {
+    Pieces lower;
+    Pieces caseBits;
+};
+
+constexpr KeywordPieces keywordPiecesOf(std::string_view text)
+{
+    std::array<char, kLongestKeyword> lower{};
+    std::array<char, kLongestKeyword> caseBits{};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        lower[i] = kLower[static_cast<unsigned char>(text[i])];
+        caseBits[i] = lower[i] >= 'a' && lower[i] <= 'z' ? 0x20 : 0;
+    }
+    return {piecesOf(lower.data(), text.size()), piecesOf(caseBits.data(), text.size())};
+}
+
+constexpr std::array<KeywordPieces, kKeywords.size()> makeKeywordPieces()
+{
+    std::array<KeywordPieces, kKeywords.size()> pieces{};
+    for (std::size_t i = 0; i < kKeywords.size(); ++i) {
+        pieces[i] = keywordPiecesOf(kKeywords[i].text);
+    }
+    return pieces;
+}
+
+constexpr std::array<KeywordPieces, kKeywords.size()> kKeywordPieces = makeKeywordPieces();
+
+constexpr bool onlyLettersAndDigits()
+{
+    for (const Keyword& k : kKeywords) {
+        for (char c : k.text) {
+            const char lower = kLower[static_cast<unsigned char>(c)];
+            if (!((lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9'))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(onlyLettersAndDigits(), "keywords are compared as letters in either case and digits");
+
 }  // namespace
 
 void MifNormaliseWord(char* word, std::size_t length)
@@ -141,22 +231,17 @@ MifKeywordId MifKeywordIdOfWord(std::string_view word)
     if (word.size() < kShortestKeyword || word.size() > kLongestKeyword) {
         return 0;
     }
-    // The word is compared as normalisation would leave it, character by character.
+    // The word is compared as normalisation would leave it: first and last character for the slot,
+    // then the whole word against the keyword in either case.
     const char first = kUpper[static_cast<unsigned char>(word.front())];
     const uint8_t slot = kSlotTable.slots[slotOf(word.size(), first, kLower[static_cast<unsigned char>(word.back())])];
-    if (slot == 0) {
+    if (slot == 0 || kKeywords[slot - 1u].text.size() != word.size()) {
         return 0;
     }
-    const Keyword& k = kKeywords[slot - 1u];
-    if (k.text.size() != word.size() || k.text[0] != first) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < word.size(); ++i) {
-        if (kLower[static_cast<unsigned char>(word[i])] != k.text[i]) {
-            return 0;
-        }
-    }
-    return k.id;
+    const Pieces pieces = piecesOf(word.data(), word.size());
+    const KeywordPieces& k = kKeywordPieces[slot - 1u];
+    const bool same = (pieces.head | k.caseBits.head) == k.lower.head && (pieces.tail | k.caseBits.tail) == k.lower.tail;
+    return same ? kKeywords[slot - 1u].id : 0;
 }
 
 MifKeywordId MifLookupKeyword(char* word, std::size_t length)

@@ -51,8 +51,9 @@ struct CurrentHeader {
     char title[kMifTitleSize] = {};
     uint32_t pageSizeField = 0;
     uint32_t created = 0;
-    uint16_t endPage = 0;
-    uint16_t endOffset = 0;
+    // Read and written whole: each allocation reads it right after the one before wrote it, and
+    // reading it whole right after writing one half alone would wait for that write.
+    MifPagePosition end = 0;
     // The end position changed since the copy was last written into page 0. It is written there
     // before page 0 leaves the cache, before the file's pages are written back, and before
     // another file's header becomes the current one, so the file's bytes come out the same.
@@ -213,8 +214,8 @@ void encodeHeader(uint8_t* p)
     h.pageSizeField = state().pageSize;
     putU32(p + 78, h.pageSizeField);
     putU32(p + 82, h.created);
-    putU16(p + 86, h.endPage);
-    putU16(p + 88, h.endOffset);
+    putU16(p + 86, MifPositionPage(h.end));
+    putU16(p + 88, MifPositionOffset(h.end));
     h.pending = false;
 }
 
@@ -379,8 +380,7 @@ void parseHeader(MifPagedFile* file, const uint8_t* p)
     h.title[kMifTitleSize - 1] = '\0';
     h.pageSizeField = getU32(p + 78);
     h.created = getU32(p + 82);
-    h.endPage = getU16(p + 86);
-    h.endOffset = getU16(p + 88);
+    h.end = MifMakePosition(getU16(p + 86), getU16(p + 88));
 }
 
 bool loadHeader(MifPagedFile* file)
@@ -514,8 +514,7 @@ MifPagedFile* MifCreatePagedFile(const std::string& path, uint16_t signature, co
     std::memset(h.title, 0, sizeof h.title);
     std::memcpy(h.title, title.data(), std::min<std::size_t>(title.size(), kMifTitleSize - 1));
     h.created = static_cast<uint32_t>(std::time(nullptr));
-    h.endPage = 1;
-    h.endOffset = 0;
+    h.end = MifMakePosition(1, 0);
     if (!storeHeader()) {
         releaseFile(file);
         return nullptr;
@@ -625,7 +624,7 @@ MifPagePosition MifGetEndPosition(MifPagedFile* file)
     if (!loadHeader(file)) {
         return 0;
     }
-    return MifMakePosition(state().header.endPage, state().header.endOffset);
+    return state().header.end;
 }
 
 int MifSetEndPosition(MifPagedFile* file, MifPagePosition position)
@@ -634,8 +633,7 @@ int MifSetEndPosition(MifPagedFile* file, MifPagePosition position)
         return kMifPagedIoFailure;
     }
     CurrentHeader& h = state().header;
-    h.endPage = MifPositionPage(position);
-    h.endOffset = MifPositionOffset(position);
+    h.end = position;
     h.pending = true;
     return kMifPagedOk;
 }
@@ -655,20 +653,22 @@ namespace {
         return 0;
     }
     CurrentHeader& h = state().header;
-    if (h.endPage == 0 && h.endOffset == 0) {
+    if (h.end == 0) {
         return 0;
     }
-    if (h.endOffset + static_cast<uint32_t>(n) > size) {
-        if (h.endPage == 0xFFFFu) {
+    uint32_t page = MifPositionPage(h.end);
+    uint32_t offset = MifPositionOffset(h.end);
+    if (offset + static_cast<uint32_t>(n) > size) {
+        if (page == 0xFFFFu) {
             return 0;  // no page after the last one a file can hold
         }
-        ++h.endPage;
-        h.endOffset = 0;
+        ++page;
+        offset = 0;
+        h.end = MifMakePosition(page, offset);
         h.pending = true;
     }
-    const MifPagePosition result = MifMakePosition(h.endPage, h.endOffset);
-    uint32_t page = h.endPage;
-    uint32_t offset = h.endOffset + static_cast<uint32_t>(n);
+    const MifPagePosition result = MifMakePosition(page, offset);
+    offset += static_cast<uint32_t>(n);
     while (offset >= size) {
         ++page;
         offset -= size;
@@ -676,27 +676,30 @@ namespace {
     if (page > 0xFFFFu) {
         return 0;
     }
-    h.endPage = static_cast<uint16_t>(page);
-    h.endOffset = static_cast<uint16_t>(offset);
+    h.end = MifMakePosition(page, offset);
     h.pending = true;
     return result;
 }
 
 }  // namespace
 
-MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n)
+MifPagePosition MifAllocInEndPage(MifPagedFile* file, uint16_t n)
 {
     CurrentHeader& h = state().header;
-    const bool endKnown = h.file == file && (h.endPage != 0 || h.endOffset != 0);
-    if (endKnown && h.endOffset + static_cast<uint32_t>(n) < state().pageSize) {
-        // The common case: the file's header is the current one and the bytes fit in the end page
-        // with room to spare.
-        const MifPagePosition inPage = MifMakePosition(h.endPage, h.endOffset);
-        h.endOffset = static_cast<uint16_t>(h.endOffset + n);
-        h.pending = true;
-        return inPage;
+    const MifPagePosition end = h.end;
+    const uint32_t offset = MifPositionOffset(end);
+    if (h.file != file || end == 0 || offset + static_cast<uint32_t>(n) >= state().pageSize) {
+        return 0;
     }
-    return allocInPageSlowly(file, n);
+    h.end = MifMakePosition(MifPositionPage(end), offset + n);
+    h.pending = true;
+    return end;
+}
+
+MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n)
+{
+    const MifPagePosition inPage = MifAllocInEndPage(file, n);
+    return inPage != 0 ? inPage : allocInPageSlowly(file, n);
 }
 
 uint64_t MifPagedFileLength(MifPagedFile* file)

@@ -83,6 +83,12 @@ uint8_t* MifPagePointer(MifPagedFile* file, MifPagePosition position, int flags)
 // position. 0 on failure, or when n exceeds the page size.
 MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n);
 
+// MifAllocInPage in its common case only: the file's header is the current one and the n bytes
+// fit in the end page with at least one byte to spare. 0, with nothing changed, in every other
+// case. Bytes taken here in one piece lie where successive MifAllocInPage calls for their parts
+// would have put them.
+MifPagePosition MifAllocInEndPage(MifPagedFile* file, uint16_t n);
+
 // Header fields. Getters give 0 / "" on failure; setters 0 or 2.
 MifPagePosition MifGetEndPosition(MifPagedFile* file);
 int MifSetEndPosition(MifPagedFile* file, MifPagePosition position);

@@ -29,6 +29,9 @@ enum ClassBit : uint16_t {
     kRunSpace = 1 << 8,    // white space other than LF
     kRunLiteral = 1 << 9,  // literal text other than the quote and the backslash
     kRunComment = 1 << 10, // comment text
+    // How the plain path starts a lexeme at the character.
+    kStartsRun = 1 << 11,  // a word, or a decimal number (1 to 9)
+    kStartsSingle = 1 << 12,  // a character lexeme of its own
 };
 
 constexpr std::array<uint16_t, 256> makeClasses()
@@ -77,6 +80,14 @@ constexpr std::array<uint16_t, 256> makeClasses()
             if (c != '"' && c != '\\') {
                 t[c] |= kRunLiteral;
             }
+        }
+    }
+    for (std::size_t c = 0; c < 256; ++c) {
+        if ((t[c] & kClassWordStart) != 0 || (c >= '1' && c <= '9')) {
+            t[c] |= kStartsRun;
+        }
+        if ((t[c] & kClassSource) != 0 && (t[c] & (kClassSpace | kClassDecimal)) == 0 && c != '/') {
+            t[c] |= kStartsSingle;
         }
     }
     return t;
@@ -252,7 +263,8 @@ bool scanPlainLexeme(MifLexeme& lex)
 {
     SourceState& src = source();
     ScannerState& sc = scanner();
-    if (src.file == nullptr || src.view == nullptr || src.viewEpoch != MifPageCacheEpoch()) {
+    // A view is only ever set while the source is open.
+    if (src.view == nullptr || src.viewEpoch != MifPageCacheEpoch()) {
         return false;
     }
     const uint8_t* bytes = src.view - src.viewBase;
@@ -268,6 +280,11 @@ bool scanPlainLexeme(MifLexeme& lex)
         sc.line = line;
         sc.column = column;
     };
+    // Leaves the lexeme at i to the state machine.
+    auto leave = [&] {
+        commit(i - 1);
+        return false;
+    };
     // White space, line ends and whole comments.
     for (;;) {
         while (i < limit && (kClasses[bytes[i]] & kRunSpace) != 0) {
@@ -275,8 +292,7 @@ bool scanPlainLexeme(MifLexeme& lex)
             ++column;
         }
         if (i >= limit) {
-            commit(i - 1);
-            return false;
+            return leave();
         }
         if (bytes[i] == '\n') {
             ++i;
@@ -299,10 +315,9 @@ bool scanPlainLexeme(MifLexeme& lex)
         }
         break;
     }
-    commit(i - 1);
     const uint8_t c = bytes[i];
     const uint16_t cls = kClasses[c];
-    if ((cls & kClassWordStart) != 0 || (c >= '1' && c <= '9')) {
+    if ((cls & kStartsRun) != 0) {
         const uint16_t run = (cls & kClassWordStart) != 0 ? kRunWord : kClassDecimal;
         // Copied while it is scanned, as far as one character past the longest lexeme.
         char* out = lex.text.data();
@@ -315,10 +330,10 @@ bool scanPlainLexeme(MifLexeme& lex)
         }
         const auto length = static_cast<std::size_t>(j - i);
         if (j >= limit || length > kMifMaxLexemeText || bytes[j] == '\r') {
-            return false;
+            return leave();
         }
         if (run == kClassDecimal && length == 1 && (bytes[j] == 'x' || bytes[j] == 'X')) {
-            return false;
+            return leave();
         }
         lex.text.setSize(length);
         lex.kind = run == kRunWord ? kMifLexWord : kMifLexNumber;
@@ -339,7 +354,7 @@ bool scanPlainLexeme(MifLexeme& lex)
         }
         const auto length = static_cast<std::size_t>(j - i - 1);
         if (j >= limit || bytes[j] != '"' || length > kMifMaxLexemeText) {
-            return false;
+            return leave();
         }
         lex.text.setSize(length);
         lex.kind = kMifLexLiteral;
@@ -349,7 +364,7 @@ bool scanPlainLexeme(MifLexeme& lex)
         commit(j);
         return true;
     }
-    if ((cls & kClassSource) != 0 && (cls & (kClassSpace | kClassDecimal)) == 0 && c != '/') {
+    if ((cls & kStartsSingle) != 0) {
         lex.text.clear();
         lex.text.push_back(static_cast<char>(c));
         lex.kind = kMifLexCharacter;
@@ -359,7 +374,7 @@ bool scanPlainLexeme(MifLexeme& lex)
         commit(i);
         return true;
     }
-    return false;
+    return leave();
 }
 
 }  // namespace

@@ -209,53 +209,135 @@ void linkPrevious(uint8_t* previous, MifPagePosition at)
     putU16(previous + 26, MifPositionOffset(at));
 }
 
-// Places one record (and its text) and links it after the last record.
-void placeRecord(const FormedToken& formed)
+// Where a record and its text go (text 0 when it has none).
+struct Placement {
+    MifPagePosition record = 0;
+    MifPagePosition text = 0;
+};
+
+// Keywords keep only their id; the other lexemes keep their text.
+bool hasStoredText(MifTokenType type)
+{
+    return type == kMifTokCharacter || type == kMifTokIdentifier || type == kMifTokLiteral || type == kMifTokNumber;
+}
+
+// The bytes a token takes after its record: its text and a NUL, or none.
+uint16_t textBytesOf(const FormedToken& formed)
+{
+    return static_cast<uint16_t>(hasStoredText(formed.type) ? formed.text.size() + 1 : 0);
+}
+
+// The record that follows the last one, with its serial number and its text at textAt.
+MifToken nextRecord(const FormedToken& formed, uint32_t serial, MifPagePosition textAt)
 {
     TokenFileState& s = tokens();
-    const MifPagePosition at = MifAllocInPage(s.file, kMifTokenRecordSize);
-    if (at == 0) {
-        fileFault();
-    }
     MifToken t;
-    t.serial = s.serial++;
+    t.serial = serial;
     t.line = formed.line;
     t.column = formed.column;
     t.type = formed.type;
     t.previous = s.lastRecord;
-    MifPagePosition textAt = 0;
-    if (formed.type == kMifTokKeyword) {
-        t.value = formed.keyword;
-    } else if (formed.type >= kMifTokCharacter && formed.type <= kMifTokNumber) {
-        const auto size = static_cast<uint16_t>(formed.text.size() + 1);
-        textAt = MifAllocInPage(s.file, size);
-        if (textAt == 0) {
+    t.value = formed.type == kMifTokKeyword ? formed.keyword : textAt;
+    return t;
+}
+
+// Notes the record just placed as the last one.
+void notePlaced(const FormedToken& formed, Placement at)
+{
+    TokenFileState& s = tokens();
+    if (at.text != 0) {
+        const uint32_t nulOffset = MifPositionOffset(at.text) + static_cast<uint32_t>(formed.text.size());
+        s.lastNul = MifMakePosition(MifPositionPage(at.text), nulOffset);
+    }
+    s.lastRecord = at.record;
+    s.lastWasLiteral = formed.type == kMifTokLiteral;
+}
+
+// Places a record whose record and text did not both fit in the end page at once, or whose page
+// the window does not hold: allocates them one by one unless `inOnePiece` holds them already.
+[[gnu::noinline]] void placeRecordSlowly(const FormedToken& formed, MifPagePosition inOnePiece)
+{
+    TokenFileState& s = tokens();
+    const uint16_t textBytes = textBytesOf(formed);
+    Placement at{inOnePiece, 0};
+    uint32_t serial = 0;
+    if (inOnePiece != 0) {
+        serial = s.serial++;
+        if (textBytes != 0) {
+            at.text = MifMakePosition(MifPositionPage(at.record), MifPositionOffset(at.record) + kMifTokenRecordSize);
+        }
+    } else {
+        at.record = MifAllocInPage(s.file, kMifTokenRecordSize);
+        if (at.record == 0) {
             fileFault();
         }
-        t.value = textAt;
-        const uint32_t nulOffset = MifPositionOffset(textAt) + static_cast<uint32_t>(formed.text.size());
-        s.lastNul = MifMakePosition(MifPositionPage(textAt), nulOffset);
+        // Taken even when the text then finds no place.
+        serial = s.serial++;
+        if (textBytes != 0) {
+            at.text = MifAllocInPage(s.file, textBytes);
+            if (at.text == 0) {
+                fileFault();
+            }
+        }
     }
-    const PlacedBytes b = placedBytes(at, textAt);
+    const MifToken t = nextRecord(formed, serial, at.text);
+    const PlacedBytes b = placedBytes(at.record, at.text);
     if (b.record != nullptr) {
         if (b.text != nullptr) {
             writeText(b.text, formed.text);
         }
         encodeRecord(b.record, t);
         if (b.previous != nullptr) {
-            linkPrevious(b.previous, at);
+            linkPrevious(b.previous, at.record);
         }
     } else {
-        if (textAt != 0) {
-            writeText(writablePointer(textAt), formed.text);
+        if (at.text != 0) {
+            writeText(writablePointer(at.text), formed.text);
         }
-        encodeRecord(writablePointer(at), t);
+        encodeRecord(writablePointer(at.record), t);
         if (s.lastRecord != 0) {
-            linkPrevious(writablePointer(s.lastRecord), at);
+            linkPrevious(writablePointer(s.lastRecord), at.record);
         }
     }
-    s.lastRecord = at;
-    s.lastWasLiteral = formed.type == kMifTokLiteral;
+    notePlaced(formed, at);
+}
+
+// The start of the page of `at` when the window holds it for writing and the last record lies
+// there too (or there is none), else nullptr. Writing through it changes nothing in the cache,
+// just as a page pointer for each piece would not.
+uint8_t* endPageInWindow(MifPagePosition at)
+{
+    const PageWindow& w = gWindow;
+    const MifPagePosition last = tokens().lastRecord;
+    if (!windowServes(w, at, kMifPageDirty) || (last != 0 && MifPositionPage(last) != MifPositionPage(at))) {
+        return nullptr;
+    }
+    return w.pageStart;
+}
+
+// Places one record (and its text after it) and links it after the last record. The common case
+// takes both in one piece of the end page and writes them through the window; it is built into
+// the writing loop, once for every token.
+[[gnu::always_inline]] inline void placeRecord(const FormedToken& formed)
+{
+    TokenFileState& s = tokens();
+    const uint16_t textBytes = textBytesOf(formed);
+    const MifPagePosition at = MifAllocInEndPage(s.file, static_cast<uint16_t>(kMifTokenRecordSize + textBytes));
+    uint8_t* page = at != 0 ? endPageInWindow(at) : nullptr;
+    if (page == nullptr) {
+        placeRecordSlowly(formed, at);
+        return;
+    }
+    const uint32_t offset = MifPositionOffset(at);
+    const MifPagePosition textAt = textBytes != 0 ? MifMakePosition(MifPositionPage(at), offset + kMifTokenRecordSize) : 0;
+    if (textAt != 0) {
+        writeText(page + offset + kMifTokenRecordSize, formed.text);
+    }
+    encodeRecord(page + offset, nextRecord(formed, s.serial++, textAt));
+    if (s.lastRecord != 0) {
+        linkPrevious(page + MifPositionOffset(s.lastRecord), at);
+    }
+    notePlaced(formed, Placement{at, textAt});
 }
 
 // A literal right after a literal: its characters run on over the NUL of the previous text.

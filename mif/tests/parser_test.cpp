@@ -104,6 +104,23 @@ TEST(Keywords, EveryKeywordIsFoundAndNearMissesAreNot)
     }
 }
 
+// Flipping the case bit (0x20) of one byte of a keyword keeps it that keyword where the byte is a
+// letter, and makes it no keyword where the byte is a digit (the flip gives a control character).
+TEST(Keywords, OnlyLettersMatchInEitherCase)
+{
+    for (const char* text : {"Access", "Attribute", "Description", "Id", "Os2", "Win16", "Win32", "Macos"}) {
+        const std::string keyword = text;
+        const MifKeywordId id = MifKeywordIdOf(keyword);
+        ASSERT_NE(id, 0) << keyword;
+        for (std::size_t i = 0; i < keyword.size(); ++i) {
+            std::string flipped = keyword;
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x20);
+            const bool letter = std::isalpha(static_cast<unsigned char>(keyword[i])) != 0;
+            EXPECT_EQ(MifKeywordIdOfWord(flipped), letter ? id : 0) << keyword << " at " << i;
+        }
+    }
+}
+
 TEST(SpecLevel, OnlyKnownLevelsAreTaken)
 {
     EXPECT_EQ(MifSetSpecLevel(20), 20);

@@ -237,3 +237,92 @@ TEST_F(TokenFileTest, ReadsStayRightWhileAnotherFileTakesTheSlots)
         EXPECT_EQ(MifClosePagedFile(other), 0);
     }
 }
+
+// Every record goes at the end position and its text (none for a keyword) right after it; a piece
+// that does not fit in the rest of a page starts the next one, so at page ends a record may stay
+// behind while its text moves on. Checked against that rule for texts of many lengths, with the
+// links, serial numbers and texts of every record and the end position in the header.
+TEST_F(TokenFileTest, RecordsAndTextsArePlacedAtTheEndPosition)
+{
+    struct Expected {
+        MifTokenType type;
+        std::string text;  // as stored; for a keyword its word
+    };
+    std::vector<Expected> tokens;
+    std::string source;
+    for (uint32_t k = 0; k < 300; ++k) {
+        switch (k % 5) {
+        case 0: tokens.push_back({kMifTokIdentifier, "Q" + std::string(k % 23, 'w')}); break;
+        case 1: tokens.push_back({kMifTokKeyword, "Start"}); break;
+        case 2: tokens.push_back({kMifTokCharacter, ","}); break;
+        case 3: tokens.push_back({kMifTokLiteral, std::string((k * 37) % 301, 'a' + static_cast<char>(k % 26))}); break;
+        default: tokens.push_back({kMifTokNumber, std::to_string(k * k + 1)}); break;
+        }
+        source += tokens.back().type == kMifTokLiteral ? "\"" + tokens.back().text + "\"\n" : tokens.back().text + "\n";
+    }
+    struct Shape {
+        uint16_t pageSize;
+        uint16_t slots;
+    };
+    for (const Shape shape : {Shape{512, 3}, Shape{1024, 2}, Shape{16384, 3}}) {
+        SCOPED_TRACE(shape.pageSize);
+        MifCloseTokenFile();
+        useCache(shape.pageSize, shape.slots);
+        ASSERT_EQ(tokenizeText(dir, "place", source), 0u);
+        MifCloseTokenFile();
+        const std::string bytes = dir.read("place.tok");
+        const uint32_t size = shape.pageSize;
+        uint32_t endPage = 1;
+        uint32_t endOffset = 0;
+        auto allocate = [&](uint32_t n) {
+            if (endOffset + n > size) {
+                ++endPage;
+                endOffset = 0;
+            }
+            const MifPagePosition at = MifMakePosition(endPage, endOffset);
+            endOffset += n;
+            if (endOffset >= size) {
+                ++endPage;
+                endOffset -= size;
+            }
+            return at;
+        };
+        auto offsetOf = [&](MifPagePosition p) {
+            return static_cast<std::size_t>(MifPositionPage(p)) * size + MifPositionOffset(p);
+        };
+        MifPagePosition at = u32At(bytes, 90);
+        ASSERT_EQ(at, allocate(kMifTokenRecordSize));  // BOF
+        const uint32_t firstSerial = u32At(bytes, offsetOf(at));
+        MifPagePosition previous = 0;
+        for (std::size_t i = 0; i <= tokens.size() + 1; ++i) {
+            SCOPED_TRACE(i);
+            const std::size_t r = offsetOf(at);
+            ASSERT_LE(r + kMifTokenRecordSize, bytes.size());
+            EXPECT_EQ(u32At(bytes, r), firstSerial + i);
+            EXPECT_EQ(u32At(bytes, r + 20), previous);
+            const MifPagePosition next = u32At(bytes, r + 24);
+            if (i == 0 || i == tokens.size() + 1) {
+                EXPECT_EQ(u32At(bytes, r + 12), i == 0 ? uint32_t{kMifTokBof} : uint32_t{kMifTokEof});
+                EXPECT_EQ(u32At(bytes, r + 16), 0u);
+            } else {
+                const Expected& e = tokens[i - 1];
+                EXPECT_EQ(u32At(bytes, r + 12), uint32_t{e.type});
+                if (e.type == kMifTokKeyword) {
+                    EXPECT_EQ(u32At(bytes, r + 16), uint32_t{kMifKwStart});
+                } else {
+                    const MifPagePosition textAt = u32At(bytes, r + 16);
+                    EXPECT_EQ(textAt, allocate(static_cast<uint32_t>(e.text.size() + 1)));
+                    EXPECT_EQ(bytes.substr(offsetOf(textAt), e.text.size() + 1), e.text + '\0');
+                }
+            }
+            if (i == tokens.size() + 1) {
+                EXPECT_EQ(next, 0u);
+                break;
+            }
+            ASSERT_EQ(next, allocate(kMifTokenRecordSize));
+            previous = at;
+            at = next;
+        }
+        EXPECT_EQ(u32At(bytes, 86), MifMakePosition(endPage, endOffset));
+    }
+}
