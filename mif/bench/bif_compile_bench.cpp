@@ -110,16 +110,20 @@ BENCHMARK(ReadBifBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const mifbench::PairedTiming paired = mifbench::timePaired(5, files().mif, [] {
+    const mifbench::PairedTiming paired = mifbench::timePaired(9, files().mif, [] {
         if (MifCompileFile(files().mif.c_str(), nullptr) != 0) std::fprintf(stderr, "compile failed\n");
     });
+    const mifbench::Timing ours = paired.ours.median();
+    const mifbench::Timing wc = paired.wc.median();
     const double mb = static_cast<double>(files().size) / (1024.0 * 1024.0);
-    std::printf("\nwhole compile (MIF to BIF) of %.1f MB: %.1f ms wall, %.1f ms CPU, %.1f MB/s\n", mb,
-                paired.ours.wall * 1000, paired.ours.cpu * 1000, mb / paired.ours.wall);
-    std::printf("wc -w on the same file:                %.1f ms wall, %.1f ms CPU, %.1f MB/s\n", paired.wc.wall * 1000,
-                paired.wc.cpu * 1000, mb / paired.wc.wall);
-    std::printf("whole compile / wc -w: %.2f wall, %.2f CPU (goal: at most 5)\n", paired.ours.wall / paired.wc.wall,
-                paired.ours.cpu / paired.wc.cpu);
+    std::printf("\nmedian rounds of 9:\n");
+    std::printf("whole compile (MIF to BIF) of %.1f MB: %.1f ms wall, %.1f ms CPU, %.1f MB/s\n", mb, ours.wall * 1000,
+                ours.cpu * 1000, mb / ours.wall);
+    std::printf("wc -w on the same file:                %.1f ms wall, %.1f ms CPU, %.1f MB/s\n", wc.wall * 1000,
+                wc.cpu * 1000, mb / wc.wall);
+    mifbench::printBestRounds("whole compile", paired);
+    std::printf("whole compile / wc -w: %.2f wall, %.2f CPU (goal: at most 5)\n", ours.wall / wc.wall,
+                ours.cpu / wc.cpu);
     benchmark::Shutdown();
     return 0;
 }

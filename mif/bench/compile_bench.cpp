@@ -139,23 +139,26 @@ int main(int argc, char** argv)
 
     const uint32_t value = tokenizeAndParse();
     // The front half beside `wc -w`, taking turns; then tokenizing alone on the same CPU.
-    const mifbench::PairedTiming paired = mifbench::timePaired(7, f.mif, [] { tokenizeAndParse(); });
-    mifbench::Timing scan;
-    for (int i = 0; i < 5; ++i) {
-        mifbench::timeRound(scan, RUSAGE_SELF, [] {
+    const mifbench::PairedTiming paired = mifbench::timePaired(9, f.mif, [] { tokenizeAndParse(); });
+    mifbench::Rounds scanRounds;
+    for (int i = 0; i < 9; ++i) {
+        mifbench::timeRound(scanRounds, RUSAGE_SELF, [] {
             tokenize();
             MifCloseErrFile();
         });
     }
-    const mifbench::Timing& front = paired.ours;
-    const mifbench::Timing& wc = paired.wc;
+    const mifbench::Timing front = paired.ours.median();
+    const mifbench::Timing wc = paired.wc.median();
+    const mifbench::Timing scan = scanRounds.median();
     const double mb = static_cast<double>(f.bytes) / (1024.0 * 1024.0);
-    std::printf("\nfront half (tokenize + parse) of %.1f MB: %.1f ms wall, %.1f ms CPU, %.1f MB/s; highest severity %u\n",
+    std::printf("\nmedian rounds of 9:\n");
+    std::printf("front half (tokenize + parse) of %.1f MB: %.1f ms wall, %.1f ms CPU, %.1f MB/s; highest severity %u\n",
                 mb, front.wall * 1000, front.cpu * 1000, mb / front.wall, value);
     std::printf("tokenize alone:                        %.1f ms wall, %.1f ms CPU, %.1f MB/s\n", scan.wall * 1000,
                 scan.cpu * 1000, mb / scan.wall);
     std::printf("wc -w on the same file:                %.1f ms wall, %.1f ms CPU, %.1f MB/s\n", wc.wall * 1000,
                 wc.cpu * 1000, mb / wc.wall);
+    mifbench::printBestRounds("front half", paired);
     std::printf("front half / wc -w: %.2f wall, %.2f CPU (goal: at most 3); tokenize / wc -w: %.2f CPU\n",
                 front.wall / wc.wall, front.cpu / wc.cpu, scan.cpu / wc.cpu);
 

@@ -1,6 +1,9 @@
 // Times the compiler beside `wc -w` on the same file, fairly on a shared machine: both run on one
-// CPU (this process is pinned to the one it runs on, and `wc` inherits that), they take turns
-// round by round so a slow patch of the machine falls on both, and each keeps its best round.
+// CPU (this process is pinned to the one it runs on, and `wc` inherits that) and they take turns
+// round by round, so a slow patch of the machine falls on both. Each side keeps every round; the
+// figure is the median round of each. The best rounds are reported too, but they are no fair
+// measure on such a machine: the short `wc` run now and then falls wholly into a quiet moment
+// (a third faster than its usual rounds), which a run three to five times longer seldom does.
 #pragma once
 
 #include <fcntl.h>
@@ -11,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -22,9 +27,31 @@ struct Timing {
     double cpu = 1e9;
 };
 
+// Every round of one side, in seconds.
+struct Rounds {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    Timing median() const { return {middle(wall), middle(cpu)}; }
+    Timing best() const
+    {
+        if (wall.empty()) return {};
+        return {*std::min_element(wall.begin(), wall.end()), *std::min_element(cpu.begin(), cpu.end())};
+    }
+
+private:
+    static double middle(std::vector<double> values)
+    {
+        if (values.empty()) return 1e9;
+        const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), mid, values.end());
+        return *mid;
+    }
+};
+
 struct PairedTiming {
-    Timing ours;
-    Timing wc;
+    Rounds ours;
+    Rounds wc;
 };
 
 // CPU seconds (user and system) of this process (RUSAGE_SELF) or of its finished children.
@@ -63,26 +90,35 @@ inline void pinToCurrentCpu()
 }
 
 template <typename F>
-void timeRound(Timing& best, int who, F&& run)
+void timeRound(Rounds& rounds, int who, F&& run)
 {
     const double cpuStart = cpuSeconds(who);
     const auto start = std::chrono::steady_clock::now();
     run();
-    best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    best.cpu = std::min(best.cpu, cpuSeconds(who) - cpuStart);
+    rounds.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    rounds.cpu.push_back(cpuSeconds(who) - cpuStart);
 }
 
-// The best of `rounds` turns of `ours` and of `wc -w path`, taken in turn.
+// `rounds` turns of `ours` and of `wc -w path`, taken in turn.
 template <typename F>
 PairedTiming timePaired(int rounds, const std::string& path, F&& ours)
 {
     pinToCurrentCpu();
-    PairedTiming best;
+    PairedTiming paired;
     for (int i = 0; i < rounds; ++i) {
-        timeRound(best.ours, RUSAGE_SELF, ours);
-        timeRound(best.wc, RUSAGE_CHILDREN, [&path] { runWcWords(path); });
+        timeRound(paired.ours, RUSAGE_SELF, ours);
+        timeRound(paired.wc, RUSAGE_CHILDREN, [&path] { runWcWords(path); });
     }
-    return best;
+    return paired;
+}
+
+// Prints the best rounds of both sides and their ratio, for reference beside the median figure.
+inline void printBestRounds(const char* ours, const PairedTiming& paired)
+{
+    const Timing oursBest = paired.ours.best();
+    const Timing wcBest = paired.wc.best();
+    std::printf("best rounds: %s %.1f ms CPU, wc -w %.1f ms CPU, ratio %.2f\n", ours, oursBest.cpu * 1000,
+                wcBest.cpu * 1000, oursBest.cpu / wcBest.cpu);
 }
 
 }  // namespace mifbench
