@@ -57,10 +57,7 @@ void MifModel::dropGroup(const MifGroup* group) {
     auto it = std::find(groups_.begin(), groups_.end(), group);
     if (it == groups_.end()) return;
     MifGroup& g = **it;
-    if (g.id != 0) {
-        MifGroup** byId = byId_.find(g.id);
-        if (byId != nullptr && *byId == &g) byId_.erase(g.id);
-    }
+    if (g.id != 0) byId_.eraseIfHolds(g.id, &g);
     dropFromClass(it);
     // No group may keep pointing at the one that goes.
     for (auto& other : groups_)
@@ -82,10 +79,7 @@ void MifModel::dropFromClass(std::vector<MifGroup*>::const_iterator it) {
 }
 
 void MifModel::setGroupId(MifGroup& group, std::uint32_t id) {
-    if (group.id != 0) {
-        MifGroup** byId = byId_.find(group.id);
-        if (byId != nullptr && *byId == &group) byId_.erase(group.id);
-    }
+    if (group.id != 0) byId_.eraseIfHolds(group.id, &group);
     group.id = id;
     if (id != 0) byId_.put(id, &group);
 }
@@ -217,8 +211,7 @@ MifTable& MifModel::appendTable(std::uint32_t id) {
 void MifModel::dropTable(const MifTable* table) {
     auto it = std::find(tables_.begin(), tables_.end(), table);
     if (it == tables_.end()) return;
-    MifTable** byId = tablesById_.find((*it)->id);
-    if (byId != nullptr && *byId == table) tablesById_.erase((*it)->id);
+    tablesById_.eraseIfHolds((*it)->id, *it);
     tables_.erase(it);
 }
 

@@ -41,6 +41,12 @@ public:
     // Puts value under id, in the place of the value there was.
     void put(std::uint32_t id, Value value) { *tryEmplace(id, value).first = std::move(value); }
 
+    // Takes id's entry out when it holds value (a later entry may have taken the id over).
+    void eraseIfHolds(std::uint32_t id, const Value& value) {
+        const Value* held = find(id);
+        if (held != nullptr && *held == value) erase(id);
+    }
+
     void erase(std::uint32_t id) {
         if (slots_.empty()) return;
         std::size_t hole = slotOf(id);

@@ -48,10 +48,16 @@ inline MifTokenType textTypeOf(char letter)
 // Whether the token passes the test of one pattern letter (upper case) with its argument. The
 // tests go keyword first, then character, then the texts (no jump table: the letters vary from
 // call to call).
+// Whether the token is the keyword id (any keyword for 0).
+inline bool isKeyword(const MifToken& token, uint32_t id)
+{
+    return token.type == kMifTokKeyword && (id == 0 || token.value == id);
+}
+
 inline bool passes(char letter, const MifPatternArg& arg, const MifToken& token)
 {
     if (letter == 'K') {
-        return token.type == kMifTokKeyword && (arg.number() == 0 || token.value == arg.number());
+        return isKeyword(token, arg.number());
     }
     if (letter == 'C') {
         if (token.type != kMifTokCharacter) {
@@ -271,11 +277,6 @@ MifMatch* matchOneToken(MifMatch& m, char patternChar, const MifPatternArg& arg)
         m.matched = 0;
     }
     return &m;
-}
-
-inline bool isKeyword(const MifToken& token, uint32_t id)
-{
-    return token.type == kMifTokKeyword && (id == 0 || token.value == id);
 }
 
 // The pattern "KK" (every Start and End statement), as matchTokens takes it.

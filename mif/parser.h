@@ -106,9 +106,7 @@ inline MifMatchEntry MifCurrentEntry() { return MifEntryOf(MifCurrentToken()); }
 // message: use it at once or copy it (MifEntryString).
 inline std::string_view MifEntryText(const MifMatchEntry& entry)
 {
-    const bool hasText = entry.type == kMifTokCharacter || entry.type == kMifTokIdentifier ||
-                         entry.type == kMifTokLiteral || entry.type == kMifTokNumber;
-    return hasText ? MifTokenTextViewAt(entry.value) : std::string_view();
+    return MifTokenTypeHasText(entry.type) ? MifTokenTextViewAt(entry.value) : std::string_view();
 }
 
 // ---- patterns ---------------------------------------------------------------------------------

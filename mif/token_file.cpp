@@ -215,16 +215,10 @@ struct Placement {
     MifPagePosition text = 0;
 };
 
-// Keywords keep only their id; the other lexemes keep their text.
-bool hasStoredText(MifTokenType type)
-{
-    return type == kMifTokCharacter || type == kMifTokIdentifier || type == kMifTokLiteral || type == kMifTokNumber;
-}
-
 // The bytes a token takes after its record: its text and a NUL, or none.
 uint16_t textBytesOf(const FormedToken& formed)
 {
-    return static_cast<uint16_t>(hasStoredText(formed.type) ? formed.text.size() + 1 : 0);
+    return static_cast<uint16_t>(MifTokenTypeHasText(formed.type) ? formed.text.size() + 1 : 0);
 }
 
 // The record that follows the last one, with its serial number and its text at textAt.
@@ -419,14 +413,19 @@ void writeTokenFile()
     return refreshWindow(position, kMifPageRead);
 }
 
+// Whether the window holds the page for reading without asking the cache. A window that
+// matches the front stamp holds a page (an empty window has stamp 0).
+inline bool windowHoldsPage(uint16_t page)
+{
+    return gWindow.stamp == MifPageCacheFrontStamp() && gWindow.page == page;
+}
+
 // tokenPagePointer(position, kMifPageRead) for a position whose offset its caller has found
 // inside the page.
 inline const uint8_t* readPointer(MifPagePosition position)
 {
-    const PageWindow& w = gWindow;
-    // A window that matches the front stamp holds a page (an empty window has stamp 0).
-    if (w.stamp == MifPageCacheFrontStamp() && w.page == MifPositionPage(position)) {
-        return w.pageStart + MifPositionOffset(position);
+    if (windowHoldsPage(MifPositionPage(position))) {
+        return gWindow.pageStart + MifPositionOffset(position);
     }
     return refreshReadWindow(position);
 }
@@ -546,7 +545,6 @@ namespace {
     return s.token;
 }
 
-
 // Whether the record at `later` lies further on in the file than the record at `earlier`, for
 // two records that each lie wholly inside their page: then the order of (page, offset) is the
 // order in the file.
@@ -560,10 +558,8 @@ inline bool liesAfter(MifPagePosition later, MifPagePosition earlier)
 inline bool nextRecordInWindow(const TokenFileState& s)
 {
     const MifPagePosition next = s.token.next;
-    const PageWindow& w = gWindow;
-    // A window that matches the front stamp holds a page (an empty window has stamp 0).
-    const bool inWindow = w.stamp == MifPageCacheFrontStamp() && w.page == MifPositionPage(next) &&
-                          MifPositionOffset(next) + kMifTokenRecordSize <= s.pageSize;
+    const bool inWindow =
+        windowHoldsPage(MifPositionPage(next)) && MifPositionOffset(next) + kMifTokenRecordSize <= s.pageSize;
     // liesAfter also rules out next 0, the end of the chain: position 0 lies after none.
     return inWindow && s.loaded == s.current && s.current != 0 && liesAfter(next, s.current);
 }
@@ -678,22 +674,6 @@ inline bool textInPage(MifPagePosition position, std::string_view& text)
     return true;
 }
 
-}  // namespace
-
-std::string_view MifTokenTextAt(MifPagePosition position)
-{
-    TokenFileState& s = tokens();
-    std::string_view inPage;
-    if (textInPage(position, inPage)) {
-        s.text.assign(inPage);
-    } else {
-        MifReadTextPiece(s.text, position);
-    }
-    return s.text;
-}
-
-namespace {
-
 // MifTokenTextAt's copy, for a text that does not end within its page.
 [[gnu::noinline]] std::string_view textAcrossPages(MifPagePosition position)
 {
@@ -704,6 +684,17 @@ namespace {
 
 }  // namespace
 
+std::string_view MifTokenTextAt(MifPagePosition position)
+{
+    std::string_view inPage;
+    if (!textInPage(position, inPage)) {
+        return textAcrossPages(position);
+    }
+    TokenFileState& s = tokens();
+    s.text.assign(inPage);
+    return s.text;
+}
+
 std::string_view MifTokenTextViewAt(MifPagePosition position)
 {
     std::string_view inPage;
@@ -713,19 +704,9 @@ std::string_view MifTokenTextViewAt(MifPagePosition position)
     return textAcrossPages(position);
 }
 
-namespace {
-
-bool hasText(const MifToken& token)
-{
-    return token.type == kMifTokCharacter || token.type == kMifTokIdentifier || token.type == kMifTokLiteral ||
-           token.type == kMifTokNumber;
-}
-
-}  // namespace
-
 int MifTokenFirstChar(const MifToken& token)
 {
-    if (!hasText(token) || token.value == 0 || MifPositionOffset(token.value) >= tokens().pageSize) {
+    if (!MifTokenTypeHasText(token.type) || token.value == 0 || MifPositionOffset(token.value) >= tokens().pageSize) {
         return -1;
     }
     const uint8_t* p = readPointer(token.value);
@@ -737,7 +718,7 @@ int MifTokenFirstChar(const MifToken& token)
 
 bool MifTokenTextEquals(const MifToken& token, std::string_view text)
 {
-    if (!hasText(token)) {
+    if (!MifTokenTypeHasText(token.type)) {
         return false;
     }
     const uint32_t pageSize = tokens().pageSize;
@@ -755,16 +736,11 @@ bool MifTokenTextEquals(const MifToken& token, std::string_view text)
 
 std::string_view MifTokenText(const MifToken& token)
 {
-    switch (token.type) {
-    case kMifTokCharacter:
-    case kMifTokIdentifier:
-    case kMifTokLiteral:
-    case kMifTokNumber:
+    if (MifTokenTypeHasText(token.type)) {
         return MifTokenTextAt(token.value);
-    default:
-        tokens().text.clear();
-        return tokens().text;
     }
+    tokens().text.clear();
+    return tokens().text;
 }
 
 const MifCountedString* MifTextAtPosition(MifPagePosition position)

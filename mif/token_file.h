@@ -37,6 +37,13 @@ struct MifToken {
 
 std::string_view MifTokenTypeName(uint32_t type);
 
+// Whether a token of this type has a text in the file (Character, Identifier, Literal, Number);
+// a keyword keeps only its id.
+constexpr bool MifTokenTypeHasText(uint32_t type)
+{
+    return type == kMifTokCharacter || type == kMifTokIdentifier || type == kMifTokLiteral || type == kMifTokNumber;
+}
+
 // Writing.
 int MifCreateTokenFile(const std::string& path);  // 0, or 2
 uint32_t MifTokenize();                            // highest severity x 1000 so far
