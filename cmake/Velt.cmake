@@ -12,10 +12,16 @@ elseif(NOT VELT_SANITIZER STREQUAL "none")
   message(FATAL_ERROR "VELT_SANITIZER must be none, asan or tsan")
 endif()
 
-# velt_library(name [QT] [DEPS lib...]): a static library of every .cpp directly in the folder.
+# velt_library(name [QT] [DEPS lib...] [SUBDIRS dir...]): a static library of every .cpp directly
+# in the folder and in each named subfolder; private headers are included by their path from the
+# folder ("run/scheduler.h").
 function(velt_library name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS;SUBDIRS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(sub ${ARG_SUBDIRS})
+    file(GLOB sub_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    list(APPEND srcs ${sub_srcs})
+  endforeach()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "command_class.h"
+#include "commands/command_class.h"
 #include "dmi/dmilink.h"
 #include "engine/dte.h"
 #include "engine/dte_channels.h"

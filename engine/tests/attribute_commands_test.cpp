@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "command_class.h"
+#include "commands/command_class.h"
 #include "command_log_fixture_engine.h"
 #include "dmi/dmistruct.h"
-#include "dmi2_attribute_commands.h"
+#include "commands/dmi2_attribute_commands.h"
 
 namespace {
 

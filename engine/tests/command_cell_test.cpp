@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "command_cell.h"
+#include "run/command_cell.h"
 #include "dmi/dmistruct.h"
-#include "request_block.h"
+#include "run/request_block.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "dmi/dmilink.h"
 #include "engine/dte_request.h"
 #include "engine/dte_tel.h"
-#include "request_block.h"
+#include "run/request_block.h"
 #include "sp_fixture_engine.h"
-#include "sp_log.h"
+#include "splog/sp_log.h"
 
 namespace enginetest {
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "command_cell.h"
-#include "connection.h"
+#include "run/command_cell.h"
+#include "connections/connection.h"
 #include "dmi/dmilink.h"
 #include "dmi/dmistruct.h"
 #include "dmispd/server.h"
@@ -19,9 +19,9 @@
 #include "engine/dte_handle.h"
 #include "engine/dte_install.h"
 #include "platform/timing.h"
-#include "session_registry.h"
-#include "startup_steps.h"
-#include "tel_command.h"
+#include "connections/session_registry.h"
+#include "startup/startup_steps.h"
+#include "tel/tel_command.h"
 
 namespace {
 

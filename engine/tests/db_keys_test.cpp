@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "db_records.h"
+#include "database/db_records.h"
 #include "engine/dte_handle.h"
-#include "handle_table.h"
+#include "pool/handle_table.h"
 
 namespace {
 

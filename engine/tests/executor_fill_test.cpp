@@ -8,9 +8,9 @@
 #include "dmi/dmistruct.h"
 #include "engine/dte_key_values.h"
 #include "engine/dte_tel.h"
-#include "executor_fill.h"
-#include "request_block.h"
-#include "run_state.h"
+#include "run/executor_fill.h"
+#include "run/request_block.h"
+#include "run/run_state.h"
 
 namespace {
 

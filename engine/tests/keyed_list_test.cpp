@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/dte_handle.h"
-#include "handle_table.h"
-#include "keyed_list.h"
+#include "pool/handle_table.h"
+#include "pool/keyed_list.h"
 
 namespace {
 

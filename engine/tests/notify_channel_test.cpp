@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/dte_channels.h"
-#include "notify_channel.h"
+#include "connections/notify_channel.h"
 
 namespace {
 

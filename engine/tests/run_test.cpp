@@ -13,10 +13,10 @@
 #include "engine/dte_connection.h"
 #include "engine/dte_handle.h"
 #include "run_fixture_engine.h"
-#include "command_cell.h"
-#include "dmi2_cmd_base.h"
-#include "run_state.h"
-#include "sp_log.h"
+#include "run/command_cell.h"
+#include "commands/dmi2_cmd_base.h"
+#include "run/run_state.h"
+#include "splog/sp_log.h"
 
 namespace {
 

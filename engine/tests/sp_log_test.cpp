@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/dte_log.h"
-#include "sp_log.h"
+#include "splog/sp_log.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/dte.h"
 #include "platform/thread.h"
 #include "platform/timing.h"
-#include "thread_pool.h"
+#include "pool/thread_pool.h"
 
 namespace {
 

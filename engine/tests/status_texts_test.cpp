@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/dte.h"
-#include "status_tables.h"
+#include "startup/status_tables.h"
 
 namespace {
 

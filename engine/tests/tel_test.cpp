@@ -7,7 +7,7 @@
 
 #include "dmi/dmistruct.h"
 #include "engine/dte_handle.h"
-#include "tel_command.h"
+#include "tel/tel_command.h"
 
 namespace {
 

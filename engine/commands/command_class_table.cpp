@@ -1,0 +1,91 @@
+// The command class family's table: one row per member, chosen by command code.
+#include <array>
+#include <mutex>
+
+#include "commands/command_class.h"
+#include "commands/dmi2_attribute_commands.h"
+#include "commands/dmi2_config_commands.h"
+#include "engine/dte_tel.h"
+
+namespace {
+
+constexpr DteCommandCode kRegister = 0x1001;
+constexpr DteCommandCode kUnregister = 0x1002;
+
+// Members of further command families join this table with one row each.
+constexpr std::array kMembers{
+    DteClassOf<Dmi2GetVersionCmd>(Dmi2GetVersionCmd::kCode),
+    DteClassOf<Dmi2GetConfigCmd>(Dmi2GetConfigCmd::kCode),
+    DteClassOf<Dmi2SetConfigCmd>(Dmi2SetConfigCmd::kCode),
+    DteClassOf<Dmi2GetAttributeCmd>(Dmi2GetAttributeCmd::kCode),
+};
+
+struct IntendedBuffer {
+    std::mutex mutex;
+    std::vector<std::uint32_t> list;
+};
+
+IntendedBuffer& intendedBuffer()
+{
+    static IntendedBuffer buffer;
+    return buffer;
+}
+
+}  // namespace
+
+const DteCommandClass* DteFindCommandClass(DteCommandCode code)
+{
+    for (const DteCommandClass& member : kMembers) {
+        if (member.code == code) {
+            return &member;
+        }
+    }
+    return nullptr;
+}
+
+void* DteCreateCommandObject(DteCommandCode code, DteRequestBlock* block, const DteTelCommand* records)
+{
+    const DteCommandClass* member = DteFindCommandClass(code);
+    return member != nullptr ? member->create(block, records) : nullptr;
+}
+
+void DteSubmitCommandObject(DteCommandCode code, void* object, DteRequestBlock* block)
+{
+    const DteCommandClass* member = DteFindCommandClass(code);
+    if (member != nullptr && object != nullptr) {
+        member->submit(object, block);
+    }
+}
+
+DmiErrorStatus DteCommandObjectStatus(DteCommandCode code, const void* object)
+{
+    const DteCommandClass* member = DteFindCommandClass(code);
+    return member != nullptr && object != nullptr ? member->status(object) : 0;
+}
+
+void DteDestroyCommandObject(DteCommandCode code, void* object)
+{
+    const DteCommandClass* member = DteFindCommandClass(code);
+    if (member != nullptr && object != nullptr) {
+        member->destroy(object);
+    }
+}
+
+const std::uint32_t* DteGetIntendedErrors(const DteTelCommand* command)
+{
+    IntendedBuffer& buffer = intendedBuffer();
+    std::lock_guard lock(buffer.mutex);
+    buffer.list.clear();
+    if (command == nullptr) {
+        return nullptr;
+    }
+    const DteCommandCode code = command->command;
+    if (code == kRegister) {
+        buffer.list = {0};
+    } else if (code == kUnregister) {
+        buffer.list = {0x203, 0};
+    } else if (const DteCommandClass* member = DteFindCommandClass(code == 0x2004 ? 0x2003 : code)) {
+        buffer.list = member->intendedErrors(command);
+    }
+    return buffer.list.empty() ? nullptr : buffer.list.data();
+}

@@ -1,0 +1,9 @@
+// Start-up and shut-down steps whose modules are not part of the engine yet do nothing here;
+// each moves to its module's file as that module arrives.
+#include "startup/startup_steps.h"
+
+bool DteSetUpPageCache() { return true; }
+void DteFreePageCache() {}
+DteStatus DteRegisterIndications() { return kDteSuccess; }
+void DteStopIndications() {}
+void DteFreeQueryBuffers() {}

@@ -1,0 +1,25 @@
+// The lookups that TEL steps and key lists make in an internal database.
+#include <atomic>
+
+#include "tel/tel_command.h"
+
+namespace {
+std::atomic<DteComponentFactsLookup> componentFacts{nullptr};
+std::atomic<DteGroupKeyIdsLookup> groupKeyIds{nullptr};
+}  // namespace
+
+void DteSetComponentFactsLookup(DteComponentFactsLookup lookup) { componentFacts.store(lookup); }
+
+bool DteLookUpComponentFacts(DteHandle database, DmiId componentId, DteComponentFacts& facts)
+{
+    const DteComponentFactsLookup lookup = componentFacts.load();
+    return database != 0 && lookup != nullptr && lookup(database, componentId, facts);
+}
+
+void DteSetGroupKeyIdsLookup(DteGroupKeyIdsLookup lookup) { groupKeyIds.store(lookup); }
+
+bool DteLookUpGroupKeyIds(DteHandle database, DmiId componentId, DmiId groupId, std::vector<DmiId>& keyIds)
+{
+    const DteGroupKeyIdsLookup lookup = groupKeyIds.load();
+    return database != 0 && lookup != nullptr && lookup(database, componentId, groupId, keyIds);
+}
