@@ -118,6 +118,22 @@ void DteStopThreads()
     p.started.store(0);
 }
 
+void DteStopSlotThread(std::uint16_t index)
+{
+    DteThreadSlot& slot = DteSlot(index);
+    slot.alive.store(0);
+    if (!slot.thread) {
+        return;
+    }
+    if (slot.event) {
+        slot.event->set();
+    }
+    if (slot.thread->joinable()) {
+        slot.thread->join();
+    }
+    slot.thread.reset();
+}
+
 platform::WaitResult DteWaitSlot(std::uint16_t index, std::uint32_t timeoutMs)
 {
     DteThreadSlot& slot = DteSlot(index);

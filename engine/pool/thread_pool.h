@@ -34,6 +34,8 @@ struct DteThreadSlot {
 
 DteStatus DteStartThreads();
 void DteStopThreads();
+// Tells one slot's thread to end, signals it and joins it (DteStopThreads then passes it over).
+void DteStopSlotThread(std::uint16_t slot);
 // Number of slots whose thread was started.
 std::uint16_t DteSlotCountStarted();
 DteThreadSlot& DteSlot(std::uint16_t slot);

@@ -76,11 +76,8 @@ void DteResetCell(DteCommandCell* cell, std::int32_t mask)
 
 DteConnectionRef DteResolveCommandConnection(const DteTelCommand* commands)
 {
-    if (commands == nullptr) {
+    if (commands == nullptr || commands[0].connectionId == 0) {
         return {};
     }
-    if (commands[0].connectionId != 0) {
-        return DteAcquireConnectionById(commands[0].connectionId);
-    }
-    return DteAcquireConnectionByNumber(commands[0].connectionNumber);
+    return DteAcquireConnectionById(commands[0].connectionId);
 }

@@ -51,9 +51,10 @@ DteCommandCell* DteCreateCell(DteCommandCell* cell, DteTelCommand* commands);
 // negative mask then frees the cell, else it is made new again with a new handle.
 void DteResetCell(DteCommandCell* cell, std::int32_t mask);
 
-// The connection a command runs on: the connection its records were built or loaded on, while
-// that one is still open; by the record's number only for records bound to none. Empty when the
-// connection was closed, so a command never goes to another Service Provider after renumbering.
+// The connection a command runs on: the connection its first record is bound to (its step was
+// made or its run started on it, DteBindTelRecords), while that one is still open. Empty for a
+// record bound to none or when the connection was closed, so a command never goes to another
+// Service Provider after renumbering.
 DteConnectionRef DteResolveCommandConnection(const DteTelCommand* commands);
 
 // Test hook: the next handle becomes `last` + 1 (skipping 0).

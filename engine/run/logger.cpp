@@ -158,6 +158,9 @@ void dteTATP(std::uint16_t slotIndex)
     std::vector<DteCommandCell*> due;
     for (;;) {
         if (self.alive.load() == 0) {
+            // The last pass writes every block that is due, then the logger ends.
+            DteLoggerPassStarts();
+            pass(s, due);
             self.busy.store(0);
             return;
         }

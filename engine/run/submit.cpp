@@ -5,6 +5,7 @@
 #include "engine/dte_run.h"
 #include "engine/dte_tel.h"
 #include "run/run_state.h"
+#include "tel/tel_command.h"
 #include "startup/startup_steps.h"
 #include "pool/thread_pool.h"
 
@@ -109,6 +110,8 @@ DteStatus DteSubmitTel(const DteSubmitRecord* record)
             status = checkAndResetSteps(record->tel);
         }
         if (status == kDteSuccess) {
+            // Records still bound to no connection take the one their number names now.
+            DteBindTelSteps(record->tel);
             s.stop.store(0);
             s.inFlight.store(0);
             DteCriticalSection(1);

@@ -63,6 +63,7 @@ void DteShutdown()
     }
     DteReleaseClientLists();
     DteStopIndications();
+    DteEndRunLogging();
     DteCloseSessions();
     DteFreeQueryBuffers();
     DteFreeLogFileName();

@@ -16,6 +16,9 @@ void DteSetUpSessionRegistry();
 // Registers the indication callbacks and starts their delivery.
 DteStatus DteRegisterIndications();
 void DteStopIndications();
+// Ends the run's logging: the run issues nothing more, the commands with executors finish, and
+// the logger writes every block they left to log and ends (its file is then closed).
+void DteEndRunLogging();
 // Destroys the connections opened by DmiRegister commands.
 void DteCloseSessions();
 // Frees the browse-query and other query buffers.

@@ -108,6 +108,7 @@ DteStatus DteAddTelStep(DteAddTelStepRecord* request)
         DteFreeTelCommands(array, 1);
         return kMallocFailed;
     }
+    DteBindTelRecords(array);
     DteTelStep* step = DteNewTelStep(array);
     if (step == nullptr) {
         DteFreeTelCommands(array, 1);

@@ -33,5 +33,11 @@ using DteGroupKeyIdsLookup = bool (*)(DteHandle database, DmiId componentId, Dmi
 void DteSetGroupKeyIdsLookup(DteGroupKeyIdsLookup lookup);
 bool DteLookUpGroupKeyIds(DteHandle database, DmiId componentId, DmiId groupId, std::vector<DmiId>& keyIds);
 
+// Binds each record whose connection id is 0 to the open connection of its number (a record
+// whose number names none stays unbound, and its command then finds no connection).
+void DteBindTelRecords(DteTelCommand* records);
+// The same for every step of a TEL (a run binds its TEL as it starts).
+void DteBindTelSteps(DteHandle tel);
+
 // Frees the engine's viewer copy (shut-down).
 void DteFreeViewerCopy();

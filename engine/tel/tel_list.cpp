@@ -81,8 +81,6 @@ DteStatus DteRemoveTelStep(DteHandle tel, std::uint32_t stepKey, DteTelStep** re
     }
     if (removed != nullptr) {
         *removed = step;
-    } else {
-        DteFreeTelStep(step);
     }
     return kDteSuccess;
 }

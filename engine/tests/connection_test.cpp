@@ -193,8 +193,12 @@ TEST_F(Connections, ClosingRenumbersAndCommandsBoundToTheClosedOneFail)
     EXPECT_FALSE(sessionAlive(firstHandle)) << "closing unregisters the session";
 
     EXPECT_FALSE(DteResolveCommandConnection(boundToFirst)) << "never sent to the SP now numbered 1";
-    DteConnectionRef renumbered = DteResolveCommandConnection(byNumberOnly);
-    EXPECT_EQ(renumbered.get(), second);
+    EXPECT_FALSE(DteResolveCommandConnection(byNumberOnly)) << "a record bound to no connection goes nowhere";
+    DteBindTelRecords(byNumberOnly);
+    DteConnectionRef bound = DteResolveCommandConnection(byNumberOnly);
+    EXPECT_EQ(bound.get(), second) << "binding takes the connection the number names now";
+    DteBindTelRecords(boundToFirst);
+    EXPECT_EQ(boundToFirst->connectionId, firstId) << "a bound record keeps its connection";
     DteFreeTelCommands(boundToFirst, 1);
     DteFreeTelCommands(byNumberOnly, 1);
 }

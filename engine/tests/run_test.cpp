@@ -290,6 +290,30 @@ TEST_F(Runs, MissingConnectionLogsTheWarningAndCompletes)
     EXPECT_EQ(sink.lastProgress(kDteProgressExecuted), 2);
 }
 
+TEST_F(Runs, ClosingAConnectionMidRunNeverSendsItsCommandsToTheRenumberedOne)
+{
+    DteConnection* second = DteOpenConnection("", "local", "");
+    ASSERT_NE(second, nullptr);
+    const DteHandle tel = makeTel({{kGetVersion, 1, 1}});
+    sp->setFault(kGetVersion, 0, 0, 20);
+    ASSERT_EQ(submit(tel, 10, 1), kDteSuccess);
+    while (sent().size() < 2) {
+        std::this_thread::yield();
+    }
+    DteCloseConnection(connection);  // the second connection is number 1 now
+    connection = nullptr;
+    ASSERT_EQ(DteConnectionNumber(second), 1u);
+    ASSERT_TRUE(sink.waitForCompletions(1));
+    sp->setFault(kGetVersion, 0, 0, 0);
+    const std::size_t ran = sent().size();
+    EXPECT_LT(ran, 10u) << "later commands of the closed connection are not sent";
+    const Lines log = sink.takeLines();
+    EXPECT_EQ(blockNames(log).size(), ran);
+    const auto warnings = std::count(log.begin(), log.end(), "    Connection #1 does not exist.");
+    EXPECT_EQ(static_cast<std::size_t>(warnings), 10u - ran);
+    EXPECT_EQ(sink.lastProgress(kDteProgressExecuted), static_cast<std::int64_t>(ran));
+}
+
 TEST_F(Runs, StopWithASlowSpThenResubmit)
 {
     const DteHandle tel = makeTel({{kGetVersion, 3}, {kGetConfig, 1}});
@@ -333,6 +357,36 @@ TEST_F(Runs, ShutdownDuringARunEndsEveryThread)
     ASSERT_NE(DteOpenConnection("", "local", ""), nullptr);
     const DteHandle again = makeTel({{kGetConfig, 2}});
     EXPECT_TRUE(run(again, 1, 2));
+}
+
+TEST_F(Runs, ShutdownDuringAFileLoggedRunWritesEveryBlockOfTheCommandsThatRan)
+{
+    const DteHandle tel = makeTel({{kGetVersion, 3}, {kGetConfig, 1}});
+    const std::string path = folder + "/shutdown.log";
+    setLog(1, 1, 0, path);
+    sp->setFault(kGetVersion, 0, 0, 10);
+    ASSERT_EQ(submit(tel, 50, 4), kDteSuccess);
+    while (sent().size() < 6) {
+        std::this_thread::yield();
+    }
+    DteShutdown();
+    sp->setFault(kGetVersion, 0, 0, 0);
+    const std::string text = readFile(path);
+    Lines log;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        log.push_back(line);
+    }
+    const std::size_t ran = sent().size();
+    EXPECT_LT(ran, 200u) << "the shut-down ended the run";
+    EXPECT_EQ(blockNames(log).size(), ran) << "every command that ran has its block";
+    const auto handles = blockHandles(log);
+    for (std::size_t i = 1; i < handles.size(); ++i) {
+        EXPECT_EQ(handles[i], handles[0] + i);
+    }
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), "") << "the last block is complete";
+    EXPECT_EQ(log[log.size() - 2], std::string(kDteOutputSeparator));
 }
 
 TEST_F(Runs, RegisterAndUnregisterPairs)

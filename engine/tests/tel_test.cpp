@@ -77,9 +77,14 @@ TEST_P(TelOperations, StepsEndInTheExpectedOrder)
     case Op::MoveToEnd:
         status = DteMoveTelStep(tel, c.key, c.before);
         break;
-    case Op::Remove:
+    case Op::Remove: {
+        auto* step = static_cast<DteTelStep*>(DteHandleFind(tel, c.key));
         status = DteRemoveTelStep(tel, c.key);
+        if (status == kDteSuccess) {
+            DteFreeTelStep(step);  // a removed step stays with the caller
+        }
         break;
+    }
     }
     EXPECT_EQ(status, c.status);
     const Walk w = walk(tel);
@@ -130,7 +135,7 @@ TEST(Tel, WrongHandleTypesChangeNothing)
     EXPECT_EQ(DteDestroyTel(tel), kNotATestScript) << "a destroyed TEL is no TEL";
 }
 
-TEST(Tel, RemovedStepIsHandedBackWhenAsked)
+TEST(Tel, RemovedStepStaysWithTheCaller)
 {
     const DteHandle tel = makeTel({"a", "b"});
     DteTelStep* step = nullptr;
@@ -138,6 +143,14 @@ TEST(Tel, RemovedStepIsHandedBackWhenAsked)
     ASSERT_NE(step, nullptr);
     EXPECT_STREQ(step->commands[0].componentName, "a");
     DteFreeTelStep(step);
+
+    // Without the out pointer the step the caller found is still its own, whole.
+    auto* found = static_cast<DteTelStep*>(DteHandleFind(tel, 2));
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(DteRemoveTelStep(tel, 2), kDteSuccess);
+    EXPECT_EQ(DteHandleCount(tel), 0u);
+    EXPECT_STREQ(found->commands[0].componentName, "b");
+    DteFreeTelStep(found);
     DteDestroyTel(tel);
 }
 

@@ -73,7 +73,8 @@ struct DteAddTelStepRecord {
 DteStatus DteAddTelStep(DteAddTelStepRecord* record);
 DteStatus DteMergeTelSteps(DteHandle tel, const DteHandle* other, std::uint32_t beforeKey);
 DteStatus DteMoveTelStep(DteHandle tel, std::uint32_t stepKey, std::uint32_t beforeKey);
-// Removes the step's cell; the step is handed back through `removed` when given, else freed.
+// Removes the step's cell; the step and its commands stay with the caller (who frees them with
+// DteFreeTelStep), and are handed back through `removed` when given.
 DteStatus DteRemoveTelStep(DteHandle tel, std::uint32_t stepKey, DteTelStep** removed = nullptr);
 DteStatus DteCountTelCommands(DteHandle tel, std::uint32_t* total);
 DteStatus DteFreeCommandList(DteHandle commandList);
