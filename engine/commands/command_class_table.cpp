@@ -5,6 +5,7 @@
 #include "commands/command_class.h"
 #include "commands/dmi2_attribute_commands.h"
 #include "commands/dmi2_config_commands.h"
+#include "commands/dmi2_list_commands.h"
 #include "engine/dte_tel.h"
 
 namespace {
@@ -17,6 +18,12 @@ constexpr std::array kMembers{
     DteClassOf<Dmi2GetVersionCmd>(Dmi2GetVersionCmd::kCode),
     DteClassOf<Dmi2GetConfigCmd>(Dmi2GetConfigCmd::kCode),
     DteClassOf<Dmi2SetConfigCmd>(Dmi2SetConfigCmd::kCode),
+    DteClassOf<Dmi2ListComponentsCmd>(Dmi2ListComponentsCmd::kCode),
+    DteClassOf<Dmi2ListComponentsByClassCmd>(Dmi2ListComponentsByClassCmd::kCode),
+    DteClassOf<Dmi2ListLanguagesCmd>(Dmi2ListLanguagesCmd::kCode),
+    DteClassOf<Dmi2ListClassNamesCmd>(Dmi2ListClassNamesCmd::kCode),
+    DteClassOf<Dmi2ListGroupsCmd>(Dmi2ListGroupsCmd::kCode),
+    DteClassOf<Dmi2ListAttributesCmd>(Dmi2ListAttributesCmd::kCode),
     DteClassOf<Dmi2GetAttributeCmd>(Dmi2GetAttributeCmd::kCode),
 };
 
