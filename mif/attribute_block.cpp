@@ -247,12 +247,14 @@ bool parseAttributeBodyItem(MifGroup& group, MifAttribute& a) {
     MifSetBlockSubject(MifBlockSubject::Attribute);
     MifMatchEntry current = MifCurrentEntry();
     if (current.type != kMifTokKeyword) return false;
-    MifKeywordId keyword = static_cast<MifKeywordId>(current.value);
+    // The token's value is compared whole: a value that only matches in its low 16 bits is no
+    // keyword of the table, and the statement's own match would refuse it.
+    const std::uint32_t keyword = current.value;
     if (keyword == kw.description) return MifParseTextStatement(&MifParseDescription, &a.description);
     if (keyword == kw.pragma) return MifParseTextStatement(&MifParsePragma, &a.pragma);
     if (keyword != kw.access && keyword != kw.storage && keyword != kw.type && keyword != kw.value)
         return false;
-    MifMatchKeyword(keyword);
+    MifMatchKeyword(static_cast<MifKeywordId>(keyword));
     if (keyword == kw.access)
         parseAccess(a);
     else if (keyword == kw.storage)

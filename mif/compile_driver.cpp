@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "compile_driver.h"
 #include "messages.h"
 #include "mif/mif.h"
 #include "paged_file.h"
@@ -100,6 +101,32 @@ int16_t writeOutput(const std::string& output)
     }
 }
 
+// The run's second half, with the listing open: reopens the token file, parses it unless the
+// tokenizer's value already ends the run, and writes the output.
+int16_t parseAndWrite(const std::string& tokenPath, const std::string& output, uint32_t value)
+{
+    if (MifOpenTokenFile(tokenPath) != 0) {
+        MifCloseErrFile();
+        return kMifCompileFailed;  // an I/O failure; the token file stays for inspection
+    }
+    if (value <= 2000) {
+        MifResetParser();
+        value = MifParse();
+    }
+    MifCloseErrFile();
+    if (value > 2000) {
+        MifCloseTokenFile();
+        MifRemoveFile(tokenPath);
+        return kMifCompileTextErrors;
+    }
+    const int16_t result = writeOutput(output);
+    MifCloseTokenFile();
+    if (result == kMifCompileWritten) {
+        MifRemoveFile(tokenPath);
+    }
+    return result;
+}
+
 int16_t compile(const char* path, const char* extension)
 {
     if (path == nullptr) {
@@ -127,30 +154,10 @@ int16_t compile(const char* path, const char* extension)
         MifRemoveFile(tokenPath);
         return kMifCompileFailed;
     }
-    uint32_t value = MifTokenize();
+    const uint32_t value = MifTokenize();
     MifCloseSource();
     MifCloseTokenFile();
-
-    if (MifOpenTokenFile(tokenPath) != 0) {
-        MifCloseErrFile();
-        return kMifCompileFailed;  // an I/O failure; the token file stays for inspection
-    }
-    if (value <= 2000) {
-        MifResetParser();
-        value = MifParse();
-    }
-    MifCloseErrFile();
-    if (value > 2000) {
-        MifCloseTokenFile();
-        MifRemoveFile(tokenPath);
-        return kMifCompileTextErrors;
-    }
-    const int16_t result = writeOutput(platform::nativePath(names.output));
-    MifCloseTokenFile();
-    if (result == kMifCompileWritten) {
-        MifRemoveFile(tokenPath);
-    }
-    return result;
+    return parseAndWrite(tokenPath, platform::nativePath(names.output), value);
 }
 
 }  // namespace
@@ -160,6 +167,24 @@ int16_t MifCompileFile(const char* path, const char* extension)
     std::lock_guard<std::mutex> lock(compilerLock());
     try {
         return compile(path, extension);
+    } catch (const MifFatalStop&) {
+        return kMifCompileFailed;
+    } catch (const std::bad_alloc&) {
+        return kMifCompileFailed;
+    }
+}
+
+int16_t MifCompileTokenFile(const std::string& tokenPath, const std::string& listingPath,
+                            const std::string& outputPath)
+{
+    std::lock_guard<std::mutex> lock(compilerLock());
+    try {
+        RunCleanup cleanup;
+        resetModules();
+        if (MifCreateErrFile(listingPath) != 0) {
+            return kMifCompileFailed;
+        }
+        return parseAndWrite(tokenPath, outputPath, 0);
     } catch (const MifFatalStop&) {
         return kMifCompileFailed;
     } catch (const std::bad_alloc&) {

@@ -582,12 +582,18 @@ void MifStepBackToken()
 {
     TokenFileState& s = tokens();
     const MifToken& t = loadCurrent();
-    if (t.previous != 0) {
-        if (linear(t.previous) >= linear(s.current)) {
-            fileFault();
-        }
-        s.current = t.previous;
+    if (t.previous == 0) {
+        return;
     }
+    // The record stepped back to must be the one whose next link leads here, so that reading
+    // forward again returns to this record: a previous link that points further back (into an
+    // earlier block) would have the parser read the same stretch over and over.
+    const MifPagePosition previous = t.previous;
+    MifToken before;
+    if (linear(previous) >= linear(s.current) || !readRecord(previous, before) || before.next != s.current) {
+        fileFault();
+    }
+    s.current = previous;
 }
 
 MifPagePosition MifGetTokenPosition() { return tokens().current; }

@@ -164,6 +164,39 @@ TEST_F(TxRxDlgTest, EchoModeStartsAndStopsFromItsButton)
     EXPECT_FALSE(dialog.modeRunning());
 }
 
+// Stop and start again at once: the stopped worker ends first, and neither its flag nor its last
+// texts undo the new run. Each mode in turn.
+TEST_F(TxRxDlgTest, RestartRightAfterStopKeepsTheNewRun)
+{
+    startEcho();
+    CAdapter adapter;
+    join(adapter, "ndis=none;mac=02:00:00:00:00:0A");
+    test::RecordingBoxes boxes;
+    CTxRxDlg dialog(adapter, boxes);
+    dialog.show();
+    struct Mode {
+        int button;
+        std::atomic<bool>& (*running)();
+    };
+    for (const Mode mode : {Mode{kButtonEcho, &echoModeRunning}, Mode{kButtonPingPong, &pingPongRunning}}) {
+        click(dialog, mode.button);
+        ASSERT_TRUE(waitFor([&] { return text(dialog, kFieldSource) == QStringLiteral("02:00:00:00:00:0A"); }));
+        for (int round = 0; round < 5; ++round) {
+            click(dialog, mode.button);  // stop
+            click(dialog, mode.button);  // and start again before the worker has seen the stop
+            QTest::qWait(50);            // the stopped worker's last calls come in
+            EXPECT_TRUE(mode.running()) << mode.button << " round " << round;
+            EXPECT_EQ(text(dialog, mode.button), QStringLiteral("Stop")) << mode.button << " round " << round;
+        }
+        QSignalSpy ended(&dialog, &CTxRxDlg::workerFinished);
+        click(dialog, mode.button);
+        ASSERT_TRUE(waitFor([&] { return ended.count() > 0; }));
+        EXPECT_FALSE(dialog.modeRunning());
+        dialog.findChild<QLabel*>(QStringLiteral("field%1").arg(kFieldSource))->clear();
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(TxRxDlgTest, LinkErrorAndNoEchoAreBoxesOfTheDialogsThread)
 {
     {

@@ -153,13 +153,34 @@ void CTxRxDlg::warn(const char* text)
     boxes_.show(box);
 }
 
+namespace {
+
+// The generation of the worker whose thread this is (0 on other threads).
+thread_local unsigned tWorkerGeneration = 0;
+
+}  // namespace
+
+// The previous worker has been joined (its flag was clear, so it ended): its flags and texts can
+// no longer overwrite those of the worker started now.
 bool CTxRxDlg::startWorker(void (*body)(CAdapter&, TxRxCounts&, TxRxView&))
 {
     joinWorker();
-    auto started = platform::startThread([this, body] { body(adapter_, counts_, *this); });
+    const unsigned generation = ++workerGeneration_;
+    auto started = platform::startThread([this, body, generation] {
+        tWorkerGeneration = generation;
+        body(adapter_, counts_, *this);
+    });
     if (!started) return false;
     worker_ = std::move(*started);
     return true;
+}
+
+void CTxRxDlg::postFromWorker(std::function<void()> call)
+{
+    const unsigned generation = tWorkerGeneration;
+    QMetaObject::invokeMethod(this, [this, generation, call = std::move(call)] {
+        if (generation == workerGeneration_) call();
+    }, Qt::QueuedConnection);
 }
 
 void CTxRxDlg::onEcho()
@@ -169,6 +190,7 @@ void CTxRxDlg::onEcho()
         echoModeRunning() = false;
         return;
     }
+    joinWorker();  // a worker asked to stop ends before the flag is set again
     resetDisplay();
     setText(kButtonEcho, QStringLiteral("Stop"));
     echoModeRunning() = true;
@@ -185,6 +207,7 @@ void CTxRxDlg::onPingPong()
         pingPongRunning() = false;
         return;
     }
+    joinWorker();  // a worker asked to stop ends before the flag is set again
     pingPongRunning() = true;
     resetDisplay();
     setText(kButtonPingPong, QStringLiteral("Initialize"));
@@ -241,39 +264,37 @@ void CTxRxDlg::onTimer()
 
 void CTxRxDlg::setFieldText(int id, const std::string& text)
 {
-    QMetaObject::invokeMethod(this, [this, id, text] { setText(id, latin1(text)); }, Qt::QueuedConnection);
+    postFromWorker([this, id, text] { setText(id, latin1(text)); });
 }
 
 void CTxRxDlg::startTimer(std::uint32_t intervalMs)
 {
-    QMetaObject::invokeMethod(this, [this, intervalMs] { timer_->start(static_cast<int>(intervalMs)); },
-                              Qt::QueuedConnection);
+    postFromWorker([this, intervalMs] { timer_->start(static_cast<int>(intervalMs)); });
 }
 
 void CTxRxDlg::stopTimer()
 {
-    QMetaObject::invokeMethod(this, [this] { timer_->stop(); }, Qt::QueuedConnection);
+    postFromWorker([this] { timer_->stop(); });
 }
 
 void CTxRxDlg::showNoEchoBox()
 {
-    QMetaObject::invokeMethod(this, [this] {
+    postFromWorker([this] {
         BoxRequest box;
         box.text = "It must have the other computer runnig echo mode";
         box.caption = "No echo";
         box.icon = BoxIcon::Error;
         boxes_.show(box);
-    }, Qt::QueuedConnection);
+    });
 }
 
 void CTxRxDlg::workerEnded()
 {
-    // Only the thread that ended is joined: a newer worker may have started meanwhile.
-    const std::thread::id ended = std::this_thread::get_id();
-    QMetaObject::invokeMethod(this, [this, ended] {
-        if (worker_.joinable() && worker_.get_id() == ended) worker_.join();
+    // The thread that ended is joined unless a newer worker has been started (which joined it).
+    postFromWorker([this] {
+        if (worker_.joinable()) worker_.join();
         emit workerFinished();
-    }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace diag

@@ -1,3 +1,5 @@
+// The profile INI file: read once into sections and entries indexed by their folded names,
+// written back whole after each change.
 #include "workbench/ini_profile.h"
 
 #include <cstdlib>
@@ -46,47 +48,63 @@ IniProfile::IniProfile(std::string path) : path_(std::move(path)) {
         const std::string t = trim(line);
         if (t.empty() || t[0] == ';') continue;
         if (t.front() == '[' && t.back() == ']') {
-            const std::string name = trim(std::string_view(t).substr(1, t.size() - 2));
-            current = findSection(name);
-            if (!current) {
-                sections_.push_back({name, {}});
-                current = &sections_.back();
-            }
+            current = &findOrAddSection(trim(std::string_view(t).substr(1, t.size() - 2)));
             continue;
         }
         const std::size_t eq = t.find('=');
         if (!current || eq == std::string::npos) continue;
-        const std::string name = trim(std::string_view(t).substr(0, eq));
-        const std::string value = trim(std::string_view(t).substr(eq + 1));
-        bool replaced = false;
-        for (Entry& e : current->entries) {
-            if (platform::equalsNoCase(e.name, name)) {
-                replaced = true;
-                break;  // the first occurrence counts, as the profile reader did
-            }
-        }
-        if (!replaced) current->entries.push_back({name, value});
+        bool added = false;
+        Entry& e = current->findOrAdd(trim(std::string_view(t).substr(0, eq)), added);
+        // The first occurrence counts, as the profile reader did.
+        if (added) e.value = trim(std::string_view(t).substr(eq + 1));
+    }
+}
+
+IniProfile::Entry* IniProfile::Section::find(std::string_view entry) {
+    const auto it = index.find(platform::upperCopy(entry));
+    return it == index.end() ? nullptr : &entries[it->second];
+}
+
+IniProfile::Entry& IniProfile::Section::findOrAdd(std::string_view entry, bool& added) {
+    const auto [it, inserted] = index.emplace(platform::upperCopy(entry), entries.size());
+    added = inserted;
+    if (inserted) entries.push_back({std::string(entry), {}});
+    return entries[it->second];
+}
+
+void IniProfile::Section::erase(std::string_view entry, bool& erased) {
+    const auto it = index.find(platform::upperCopy(entry));
+    erased = it != index.end();
+    if (!erased) return;
+    const std::size_t at = it->second;
+    index.erase(it);
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [name, position] : index) {
+        if (position > at) --position;
     }
 }
 
 IniProfile::Section* IniProfile::findSection(std::string_view name) {
-    for (Section& s : sections_) {
-        if (platform::equalsNoCase(s.name, name)) return &s;
-    }
-    return nullptr;
+    const auto it = sectionIndex_.find(platform::upperCopy(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 const IniProfile::Section* IniProfile::findSection(std::string_view name) const {
     return const_cast<IniProfile*>(this)->findSection(name);
 }
 
+IniProfile::Section& IniProfile::findOrAddSection(std::string_view name) {
+    const auto [it, inserted] = sectionIndex_.emplace(platform::upperCopy(name), sections_.size());
+    if (inserted) sections_.push_back({std::string(name), {}, {}});
+    return sections_[it->second];
+}
+
 std::optional<std::string> IniProfile::getString(std::string_view section, std::string_view entry) const {
-    const Section* s = findSection(section);
+    Section* s = const_cast<IniProfile*>(this)->findSection(section);
     if (!s) return std::nullopt;
-    for (const Entry& e : s->entries) {
-        if (platform::equalsNoCase(e.name, entry)) return e.value;
-    }
-    return std::nullopt;
+    const Entry* e = s->find(entry);
+    if (!e) return std::nullopt;
+    return e->value;
 }
 
 std::string IniProfile::getString(std::string_view section, std::string_view entry, std::string_view fallback) const {
@@ -95,36 +113,21 @@ std::string IniProfile::getString(std::string_view section, std::string_view ent
 }
 
 bool IniProfile::writeString(std::string_view section, std::string_view entry, std::string_view value) {
-    Section* s = findSection(section);
-    if (!s) {
-        sections_.push_back({std::string(section), {}});
-        s = &sections_.back();
-    }
+    Section& s = findOrAddSection(section);
     // A value is one line: line breaks would start new entries when read back.
     std::string clean;
     for (char c : value) clean.push_back((c == '\n' || c == '\r') ? ' ' : c);
-    bool found = false;
-    for (Entry& e : s->entries) {
-        if (platform::equalsNoCase(e.name, entry)) {
-            e.value = clean;
-            found = true;
-            break;
-        }
-    }
-    if (!found) s->entries.push_back({std::string(entry), clean});
+    bool added = false;
+    s.findOrAdd(entry, added).value = std::move(clean);
     return save();
 }
 
 bool IniProfile::deleteEntry(std::string_view section, std::string_view entry) {
     Section* s = findSection(section);
     if (!s) return true;
-    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
-        if (platform::equalsNoCase(it->name, entry)) {
-            s->entries.erase(it);
-            return save();
-        }
-    }
-    return true;
+    bool erased = false;
+    s->erase(entry, erased);
+    return erased ? save() : true;
 }
 
 bool IniProfile::save() const {

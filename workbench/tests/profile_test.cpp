@@ -70,6 +70,34 @@ TEST_F(ProfileFile, ReadsHandWrittenAndHostileFiles) {
     EXPECT_EQ(again.getString("Settings", "DataFileLocation", ""), "a b=c");
 }
 
+// A large profile reads whole: repeated sections merge, and within a section the first of
+// several entries of one name (in any case) counts.
+TEST_F(ProfileFile, ReadsLargeProfilesWhole) {
+    fs::create_directories(fs::path(path).parent_path());
+    constexpr int kEntries = 30000;
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int n = 0; n < kEntries; ++n) {
+            if (n % 1000 == 0) out << "[Part" << n / 1000 % 10 << "]\n";  // each section three times
+            out << "Key" << n << "=v" << n << "\n";
+            if (n % 7 == 0) out << "KEY" << n << "=later" << n << "\n";
+        }
+    }
+    IniProfile p(path);
+    for (int n : {0, 1, 6999, 7000, 12345, kEntries - 1}) {
+        const std::string section = "part" + std::to_string(n / 1000 % 10);
+        EXPECT_EQ(p.getString(section, "key" + std::to_string(n), ""), "v" + std::to_string(n)) << n;
+    }
+    EXPECT_FALSE(p.getString("Part1", "Key0"));
+    EXPECT_TRUE(p.deleteEntry("Part3", "Key3000"));
+    EXPECT_TRUE(p.writeString("PART3", "key3001", "changed"));
+    IniProfile again(path);
+    EXPECT_FALSE(again.getString("Part3", "Key3000"));
+    EXPECT_EQ(again.getString("Part3", "Key3001", ""), "changed");
+    EXPECT_EQ(again.getString("Part3", "Key13002", ""), "v13002");
+    EXPECT_EQ(again.getString("Part9", "Key29999", ""), "v29999");
+}
+
 TEST(RecentFiles, FourNewestFirstWithoutDuplicates) {
     RecentFileList list;
     for (const char* p : {"/s/a.SSN", "/s/b.SSN", "/s/c.SSN", "/s/A.ssn", "/s/d.SSN", "/s/e&f.SSN"}) list.add(p);

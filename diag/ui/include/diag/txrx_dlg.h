@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -51,6 +52,9 @@ private:
     void setText(int id, const QString& text);
     void joinWorker();
     bool startWorker(void (*body)(CAdapter&, TxRxCounts&, TxRxView&));
+    // Runs what a worker asked for on the dialog's thread, unless a newer worker has started
+    // since: a stopped worker's last calls never touch its successor's display.
+    void postFromWorker(std::function<void()> call);
     void warn(const char* text);
 
     // TxRxView, called on a worker's thread.
@@ -69,6 +73,7 @@ private:
     QTimer* timer_ = nullptr;
     int progressMaximum_ = kProgressRange100;
     std::thread worker_;
+    unsigned workerGeneration_ = 0;  // of the newest worker started (dialog's thread only)
 };
 
 }  // namespace diag

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace workbench {
@@ -27,16 +28,27 @@ private:
     struct Entry {
         std::string name, value;
     };
+    // Names are found through an index by their case-folded form, so reading and looking up
+    // take the same time per entry however many there are.
+    using NameIndex = std::unordered_map<std::string, std::size_t>;
     struct Section {
         std::string name;
         std::vector<Entry> entries;
+        NameIndex index;  // folded entry name -> position in entries
+
+        Entry* find(std::string_view entry);
+        // The entry, or a new one at the end with an empty value.
+        Entry& findOrAdd(std::string_view entry, bool& added);
+        void erase(std::string_view entry, bool& erased);
     };
     Section* findSection(std::string_view name);
     const Section* findSection(std::string_view name) const;
+    Section& findOrAddSection(std::string_view name);
     bool save() const;
 
     std::string path_;
     std::vector<Section> sections_;
+    NameIndex sectionIndex_;  // folded section name -> position in sections_
 };
 
 }  // namespace workbench
