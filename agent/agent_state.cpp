@@ -27,7 +27,6 @@ void resetAgentState()
     s.managementHandle = 0;
     s.specLevel.clear();
     s.description.clear();
-    s.fileTypes.clear();
     s.componentId = 0;
     s.ciHandle = 0;
     s.retryCount = 0;

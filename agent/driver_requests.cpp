@@ -73,7 +73,6 @@ void SendDriverRequest(const drivers::DeviceHandle& driver, DriverRequest& reque
     std::uint32_t returned = 0;
     const std::span<std::uint8_t> bytes(request.buffer.data(), request.buffer.size());
     request.result = drivers::deviceIoControl(driver, code, bytes, bytes, returned);
-    request.bytesReturned = returned;
 }
 
 DriverRequest QueryOid(const drivers::DeviceHandle& driver, std::uint32_t oid)

@@ -117,10 +117,6 @@ DmiErrorStatus OpenSessionAndFindComponent(DmiHandle& handle, DmiComponentList*&
     if (DmiGetVersion(handle, &specLevel, &description, &fileTypes) == 0) {
         s.specLevel = textOf(specLevel);
         s.description = textOf(description);
-        s.fileTypes.clear();
-        for (std::uint32_t i = 0; fileTypes != nullptr && i < fileTypes->count; ++i) {
-            s.fileTypes.push_back(fileTypes->list[i]);
-        }
     }
     ReleaseDmiString(specLevel, 0);
     ReleaseDmiString(description, 0);

@@ -112,7 +112,6 @@ bool FakeDyovdmi::control(std::uint32_t code, std::span<const std::uint8_t> in, 
     case drivers::DYOVDMI_SELECT_ADAPTER:
         if (in[0] >= s.served) return false;
         s.selected = in[0];
-        s.selections.push_back(in[0]);
         return true;
     case drivers::DYOVDMI_QUERY_OID: {
         ++s.held;

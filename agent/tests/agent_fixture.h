@@ -65,7 +65,6 @@ public:
         std::map<std::uint32_t, std::vector<std::uint8_t>> oids;
         std::uint8_t served = 2;
         std::uint8_t selected = 0;
-        std::vector<std::uint8_t> selections;
         bool holdQueries = false;
         int held = 0;
         bool closed = false;

@@ -268,11 +268,6 @@ TEST_F(Program, AManagementClientReadsTheAdaptersThroughTheServiceProvider)
     std::optional<DmiId> comp;
     ASSERT_TRUE(eventually([&] { return (comp = Client().adapterComponent()).has_value(); }))
         << readText(log("ovagent"));
-    if (!agent::ClientLibraryRegistersCi()) {
-        agent_->terminate();
-        EXPECT_EQ(agent_->wait(kGuardMs), 0);
-        GTEST_SKIP() << "the client library offers no component-interface registration yet";
-    }
     Client client;
     std::string value;
     ASSERT_TRUE(eventually([&] { return client.get(*comp, 4, 2, 1, value) == 0; })) << readText(log("ovagent"));
@@ -336,7 +331,7 @@ TEST_F(Program, InstallBootQueryAndUninstall)
     ASSERT_GT(starts[0].pid, 0) << starts[0].error;
     std::optional<DmiId> comp;
     const bool listed = eventually([&] { return (comp = Client().adapterComponent()).has_value(); });
-    if (listed && agent::ClientLibraryRegistersCi()) {
+    if (listed) {
         Client client;
         std::string value;
         EXPECT_TRUE(eventually([&] { return client.get(*comp, 4, 3, 2, value) == 0; }));

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "setup/setup_flow.h"
@@ -27,19 +24,6 @@ TEST(SetupStage, HoldsTheFourFilesAndInstallsFromThere) {
     for (std::string_view name : kSetupFiles) EXPECT_TRUE(fs::is_regular_file(stage / std::string(name))) << name;
     EXPECT_NE(fs::status(stage / "ovagent.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_NE(fs::status(stage / "ovsetup.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
-
-#ifndef VELT_STAGE_HAS_AGENT
-    // The placeholder agent says so when run.
-    const std::string command = "'" + (stage / "ovagent.exe").string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = ::pclose(pipe);
-    EXPECT_NE(output.find("not built yet"), std::string::npos) << output;
-    EXPECT_NE(WEXITSTATUS(status), 0);
-#endif
 
     testing::ScratchTree tree;
     tree.seedRunServices();

@@ -27,7 +27,6 @@ struct AdapterTable {
 struct DriverRequest {
     std::vector<std::uint8_t> buffer;
     std::uint32_t size = 0;
-    std::uint32_t bytesReturned = 0;
     bool result = false;  // the driver call succeeded
 };
 

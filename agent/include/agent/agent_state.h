@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "agent/adapter_access.h"
 #include "dmi/dmitypes.h"
@@ -30,7 +29,6 @@ struct AgentState {
     DmiHandle managementHandle = 0;        // the last session opened; kept after DmiUnregister
     std::string specLevel;                 // from DmiGetVersion, replaced by DmiRegisterCi's
     std::string description;               // the SP's description from DmiGetVersion
-    std::vector<std::uint32_t> fileTypes;
     DmiId componentId = 0;
     DmiHandle ciHandle = 0;
     unsigned retryCount = 0;

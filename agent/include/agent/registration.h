@@ -22,8 +22,6 @@ struct CiRegistrar {
 CiRegistrar defaultCiRegistrar();
 // Puts a registrar in place; returns the previous one.
 CiRegistrar SetCiRegistrar(const CiRegistrar& registrar);
-// True when the client library offers component-interface registration.
-bool ClientLibraryRegistersCi();
 
 // 0 registered, 1 not (the caller retries).
 int RegisterWithServiceProvider();
