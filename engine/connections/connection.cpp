@@ -8,6 +8,7 @@
 #include "dmi/dmilink.h"
 #include "dmi/dmistruct.h"
 #include "commands/dmi2_cmd_base.h"
+#include "database/database.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "platform/timing.h"
@@ -87,8 +88,8 @@ void destroy(DteConnection* c)
     }
     DteFreeRequestBlock(&c->indicationRequest, kDteFreeAllMembers);
     freeNodeAddress(c->nodeAddress);
-    DteDeleteDatabase(c->internalDatabase.exchange(0));
-    DteDeleteDatabase(c->browseCache.exchange(0));
+    DteDeleteConnectionDatabase(c->internalDatabase.exchange(0));
+    DteDeleteConnectionDatabase(c->browseCache.exchange(0));
     if (c->subscriberAddress != nullptr) {
         DmiErrorStatus ignored = 0;
         ReleaseDmiString(c->subscriberAddress, GetDefaultMemoryContext(&ignored));

@@ -104,4 +104,3 @@ void DteStartBrowseScan(DteConnection* connection);
 // Steps other engine modules own, called by the connect and the destruction.
 void DteSubscribeIndications(DteConnection& connection);
 void DteUnsubscribeIndications(DteConnection& connection);
-void DteDeleteDatabase(DteHandle database);

@@ -1,5 +1,5 @@
-// Where a connection meets modules that come later: its browse scan, its indication
-// subscription and its databases. Each of these moves to its module when that module arrives.
+// Where a connection meets modules that come later: its browse scan and its indication
+// subscription. Each of these moves to its module when that module arrives.
 #include "connections/connection.h"
 #include "engine/dte.h"
 #include "engine/dte_handle.h"
@@ -28,11 +28,3 @@ void DteStartBrowseScan(DteConnection* connection)
 // The indication subscription of a remote connection that wants indications.
 void DteSubscribeIndications(DteConnection&) {}
 void DteUnsubscribeIndications(DteConnection&) {}
-
-// An internal database or browse cache of a connection.
-void DteDeleteDatabase(DteHandle database)
-{
-    if (database != 0) {
-        DteDestroyHandle(database, 1);
-    }
-}

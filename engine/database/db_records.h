@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "dmi/dmitypes.h"
@@ -73,12 +74,14 @@ struct DteEnumEntry {
 };
 
 // Access words: read-only, read-write and write-only in the low bits; a BIF may add the
-// unsupported bit and 0x10.
+// unsupported bit and 0x10. Compare access words only through DteAccessKind (0x11 is read-only).
 inline constexpr std::uint32_t kDteAccessMask = 0x03;
 inline constexpr std::uint32_t kDteAccessReadOnly = 1;
 inline constexpr std::uint32_t kDteAccessReadWrite = 2;
 inline constexpr std::uint32_t kDteAccessWriteOnly = 3;
 inline constexpr std::uint32_t kDteAccessUnsupported = 0x04;
+inline constexpr std::uint32_t kDteAccessUnknown = 0x10;
+constexpr std::uint32_t DteAccessKind(std::uint32_t access) { return access & kDteAccessMask; }
 
 struct DteAttributeRecord {
     std::uint32_t id = 0;
@@ -100,6 +103,73 @@ struct DteAttributeRecord {
     DteEnumEntry* enumeration = nullptr;  // enumCount entries
     DteHandle rowValues = 0;           // row number (from 1) -> DmiDataUnion owned by the list
 };
+
+// The fact words (indexes into DteCommandFlags::words).
+namespace dte_fact {
+inline constexpr int kGroupHasKey = 0;
+inline constexpr int kGroupHasKeys = 1;
+inline constexpr int kReadOnly = 2;
+inline constexpr int kReadWrite = 3;
+inline constexpr int kWriteOnly = 4;
+inline constexpr int kInteger = 5;
+inline constexpr int kInteger64 = 6;
+inline constexpr int kGauge = 7;
+inline constexpr int kCounter = 8;
+inline constexpr int kCounter64 = 9;
+inline constexpr int kDisplayString = 10;
+inline constexpr int kOctetString = 11;
+inline constexpr int kDate = 12;
+inline constexpr int kValueInDatabase = 13;
+inline constexpr int kComponentDescription = 16;
+inline constexpr int kComponentPragma = 17;
+inline constexpr int kGroupDescription = 18;
+inline constexpr int kGroupPragma = 19;
+inline constexpr int kAttributeDescription = 20;
+inline constexpr int kAttributePragma = 21;
+inline constexpr int kComponentFollows = 22;
+inline constexpr int kGroupFollows = 23;
+inline constexpr int kAttributeFollows = 24;
+inline constexpr int kGroupHasRows = 25;
+}  // namespace dte_fact
+
+// Inheritance upward: each parent word still 2 (not established) takes the child's word.
+void DteInheritCommandFlags(DteCommandFlags& parent, const DteCommandFlags& child);
+
+// Frees every component record of a database and destroys its handle (the caller holds the
+// database's write guard, or no other thread can reach it).
+void DteFreeDatabaseRecords(DteHandle database);
+
+// Making and freeing records. New records are zeroed as their fields say, all fact words 2; an
+// attribute record gets its row-value list (0xA009) at once. Each returns null when no memory.
+DteComponentRecord* DteNewComponentRecord();
+DteGroupRecord* DteNewGroupRecord();
+DteAttributeRecord* DteNewAttributeRecord();
+// Tables of n entries, cleared; null when no memory (or n 0).
+DtePathEntry* DteNewPathTable(std::uint32_t n);
+DteEnumEntry* DteNewEnumTable(std::uint32_t n);
+// Free what a record owns (its strings, tables, lists and the records in them), not the record;
+// whoever takes a record out of its list frees it then with DteDeleteComponentRecord and its
+// siblings, which do both.
+void DteFreeComponentRecord(DteComponentRecord* record);
+void DteFreeGroupRecord(DteGroupRecord* record);
+void DteFreeAttributeRecord(DteAttributeRecord* record);
+void DteDeleteComponentRecord(DteComponentRecord* record);
+void DteDeleteGroupRecord(DteGroupRecord* record);
+void DteDeleteAttributeRecord(DteAttributeRecord* record);
+// A range on the engine's tracked allocations, with its defaults; null when no memory.
+DteValueRange* DteNewValueRange();
+// Frees a chain of ranges with their strings.
+void DteFreeValueRanges(DteValueRange* first);
+
+// A DmiString of the bytes with a NUL appended (size = length + 1), as records built from a BIF
+// hold them; null when no memory.
+DmiString* DteDbStringOf(const void* bytes, std::size_t length);
+
+// Stores a value into *target: a new cleared union is made when *target is null, a target of
+// another type is cleared first, then the type and the value are copied (strings and dates
+// deeply; an unknown type copies only the type). False when memory failed (the target then holds
+// a cleared union of the source's type, or stays null).
+bool DteStoreDataUnion(DmiDataUnion** target, const DmiDataUnion& source);
 
 // Operations for databases only (any other handle is left alone), used when the internal
 // database takes its component ids from the Service Provider.

@@ -14,8 +14,9 @@ inline constexpr DteStatus kTestScriptActive = 0x6000090B;
 inline constexpr DteStatus kMallocFailed = 0x60000703;
 }  // namespace dte_status
 
-// What a TEL step needs to know of a component of an internal database; the database module
-// installs the lookup. Without one, no component is found.
+// What a TEL step needs to know of a component of an internal database. The internal database
+// answers (DteDbComponentFacts, DteDbGroupKeyIds) unless a test sets a lookup of its own; setting
+// null puts the database back.
 struct DteComponentFacts {
     bool hasPath = false;
     std::string path;  // the MIF or BIF it was installed from
@@ -24,12 +25,14 @@ struct DteComponentFacts {
     std::uint32_t groupCount = 0;
 };
 using DteComponentFactsLookup = bool (*)(DteHandle database, DmiId componentId, DteComponentFacts& facts);
+bool DteDbComponentFacts(DteHandle database, DmiId componentId, DteComponentFacts& facts);
 void DteSetComponentFactsLookup(DteComponentFactsLookup lookup);
 bool DteLookUpComponentFacts(DteHandle database, DmiId componentId, DteComponentFacts& facts);
 
 // How a key list finds a group's key attribute ids, in key order.
 using DteGroupKeyIdsLookup = bool (*)(DteHandle database, DmiId componentId, DmiId groupId,
                                       std::vector<DmiId>& keyIds);
+bool DteDbGroupKeyIds(DteHandle database, DmiId componentId, DmiId groupId, std::vector<DmiId>& keyIds);
 void DteSetGroupKeyIdsLookup(DteGroupKeyIdsLookup lookup);
 bool DteLookUpGroupKeyIds(DteHandle database, DmiId componentId, DmiId groupId, std::vector<DmiId>& keyIds);
 

@@ -1,14 +1,18 @@
-// The lookups that TEL steps and key lists make in an internal database.
+// The lookups that TEL steps and key lists make in an internal database (the database answers
+// unless a test sets its own).
 #include <atomic>
 
 #include "tel/tel_command.h"
 
 namespace {
-std::atomic<DteComponentFactsLookup> componentFacts{nullptr};
-std::atomic<DteGroupKeyIdsLookup> groupKeyIds{nullptr};
+std::atomic<DteComponentFactsLookup> componentFacts{&DteDbComponentFacts};
+std::atomic<DteGroupKeyIdsLookup> groupKeyIds{&DteDbGroupKeyIds};
 }  // namespace
 
-void DteSetComponentFactsLookup(DteComponentFactsLookup lookup) { componentFacts.store(lookup); }
+void DteSetComponentFactsLookup(DteComponentFactsLookup lookup)
+{
+    componentFacts.store(lookup != nullptr ? lookup : &DteDbComponentFacts);
+}
 
 bool DteLookUpComponentFacts(DteHandle database, DmiId componentId, DteComponentFacts& facts)
 {
@@ -16,7 +20,10 @@ bool DteLookUpComponentFacts(DteHandle database, DmiId componentId, DteComponent
     return database != 0 && lookup != nullptr && lookup(database, componentId, facts);
 }
 
-void DteSetGroupKeyIdsLookup(DteGroupKeyIdsLookup lookup) { groupKeyIds.store(lookup); }
+void DteSetGroupKeyIdsLookup(DteGroupKeyIdsLookup lookup)
+{
+    groupKeyIds.store(lookup != nullptr ? lookup : &DteDbGroupKeyIds);
+}
 
 bool DteLookUpGroupKeyIds(DteHandle database, DmiId componentId, DmiId groupId, std::vector<DmiId>& keyIds)
 {
