@@ -39,6 +39,8 @@ void DteDestroyCommandObject(DteCommandCode code, void* object);
 // The intended errors the test builder offers for a command (an engine buffer replaced by the
 // next call); null for an unknown code or no command.
 const std::uint32_t* DteGetIntendedErrors(const DteTelCommand* command);
+// Frees that buffer (shut-down).
+void DteFreeIntendedErrors();
 
 // Builds the operations of a member class C that has C(block, records), Submit(block),
 // LogInput(block, connection), LogOutput() and static IntendedErrors(command).

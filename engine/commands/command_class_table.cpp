@@ -96,3 +96,10 @@ const std::uint32_t* DteGetIntendedErrors(const DteTelCommand* command)
     }
     return buffer.list.empty() ? nullptr : buffer.list.data();
 }
+
+void DteFreeIntendedErrors()
+{
+    IntendedBuffer& buffer = intendedBuffer();
+    std::lock_guard lock(buffer.mutex);
+    std::vector<std::uint32_t>().swap(buffer.list);
+}

@@ -7,17 +7,8 @@
 #include <cstdint>
 
 #include "dmi/dmitypes.h"
+#include "engine/dte_command_flags.h"
 #include "engine/dte_types.h"
-
-// One fact word each: 2 not established, 1 the fact holds (3 in info records no reader filled).
-inline constexpr int kDteCommandFlagWords = 26;
-inline constexpr std::uint32_t kDteFactNotEstablished = 2;
-inline constexpr std::uint32_t kDteFactHolds = 1;
-
-struct DteCommandFlags {
-    std::array<std::uint32_t, kDteCommandFlagWords> words;
-    DteCommandFlags() { words.fill(kDteFactNotEstablished); }
-};
 
 // A path: its name and the file name for Dos, MacOS, OS2, Unix, Win16 and Win32 (null where none).
 struct DtePathEntry {

@@ -6,4 +6,3 @@ bool DteSetUpPageCache() { return true; }
 void DteFreePageCache() {}
 DteStatus DteRegisterIndications() { return kDteSuccess; }
 void DteStopIndications() {}
-void DteFreeQueryBuffers() {}
