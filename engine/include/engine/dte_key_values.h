@@ -8,6 +8,9 @@
 #include "dmi/dmitypes.h"
 #include "engine/dte_types.h"
 
+class DteTelFileWriter;
+class DteTelFileReader;
+
 class DteKeyValueList {
 public:
     DteKeyValueList() = default;
@@ -28,6 +31,13 @@ public:
     void* const* GetValuePointers();
     // Takes over a values list (the old one is freed).
     void AdoptValues(DmiAttributeValues* values);
+    // The list's part of a TEL file: u32 group id, u32 values present, and when present the
+    // values. Write gives 0, or 0x60000B03 when a write fails or a value's type cannot stand in
+    // a key list. Read gives 0 on success and takes the group id and values (the component and
+    // database stay as they are until the load binds them); non-zero when the file cannot hold
+    // the part, leaving the list without values.
+    DteStatus Write(DteTelFileWriter& file) const;
+    std::uint16_t Read(DteTelFileReader& file);
 
     DteHandle database = 0;
     DmiId componentId = 0;

@@ -1,0 +1,114 @@
+// Buffered little-endian streams of the TEL file: a writer that remembers its first failure, and
+// a reader bounded by the bytes that remain in the file, so no count or size read from the file
+// can make it read, or allocate for, more than the file holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace dte_tel_file {
+
+inline void putU16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+inline void putU32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+inline std::uint16_t getU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+inline std::uint32_t getU32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+}  // namespace dte_tel_file
+
+// The streams' buffer: its own mapping of memory, so that taking it never makes the heap gather
+// what earlier frees left (it is taken once per save or load, beside many small blocks).
+class DteTelFileBuffer {
+public:
+    explicit DteTelFileBuffer(std::size_t size);
+    ~DteTelFileBuffer();
+    DteTelFileBuffer(const DteTelFileBuffer&) = delete;
+    DteTelFileBuffer& operator=(const DteTelFileBuffer&) = delete;
+    // Null when no memory could be had.
+    std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return data_ != nullptr ? size_ : 0; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_;
+};
+
+// Writes to an open file descriptor through a buffer; after the first failed write every later
+// call does nothing and failed() stays true.
+class DteTelFileWriter {
+public:
+    explicit DteTelFileWriter(int fd);
+    DteTelFileWriter(const DteTelFileWriter&) = delete;
+    DteTelFileWriter& operator=(const DteTelFileWriter&) = delete;
+
+    // Room for n more bytes at the end of the buffer (n at most the buffer's size), to be filled
+    // by the caller; null after a failure.
+    std::uint8_t* reserve(std::size_t n);
+    void bytes(const void* data, std::size_t n);
+    void u32(std::uint32_t v);
+    // A text as u32 length and its bytes, without a terminating zero.
+    void text(const char* text);
+    // Writes out what the buffer holds; false when any write failed.
+    bool flush();
+    void fail() { failed_ = true; }
+    bool failed() const { return failed_; }
+
+private:
+    bool drain();
+
+    int fd_;
+    DteTelFileBuffer buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// Reads an open file descriptor of a known size through a buffer. Every read is checked against
+// the bytes that remain; a read past the end, or a file that ends sooner than its size said,
+// fails, and after a failure every later read fails too.
+class DteTelFileReader {
+public:
+    DteTelFileReader(int fd, std::uint64_t size);
+    DteTelFileReader(const DteTelFileReader&) = delete;
+    DteTelFileReader& operator=(const DteTelFileReader&) = delete;
+
+    std::uint64_t remaining() const { return failed_ ? 0 : size_ - consumed_; }
+    bool atEnd() const { return remaining() == 0; }
+    bool failed() const { return failed_; }
+    void fail() { failed_ = true; }
+
+    // The next n bytes (n at most kViewLimit), valid until the next call; null when fewer remain.
+    const std::uint8_t* view(std::size_t n);
+    bool bytes(void* out, std::size_t n);
+    bool u32(std::uint32_t& v);
+    // A count whose entries take at least `minBytes` each: false when the file cannot hold them.
+    bool count(std::uint32_t& n, std::size_t minBytes);
+
+    static constexpr std::size_t kViewLimit = 4096;
+
+private:
+    bool fill(std::size_t n);
+
+    int fd_;
+    std::uint64_t size_;
+    std::uint64_t consumed_ = 0;  // bytes handed to the caller
+    DteTelFileBuffer buffer_;
+    std::size_t start_ = 0;  // first unread byte of the buffer
+    std::size_t end_ = 0;    // end of the buffered bytes
+    bool failed_ = false;
+};
