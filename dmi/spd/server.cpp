@@ -1,7 +1,7 @@
 #include "dmispd/server.h"
 
 #include "platform/thread.h"
-#include "socket.h"
+#include "dmi/socket.h"
 
 #include <arpa/inet.h>
 #include <atomic>
