@@ -73,7 +73,10 @@ DmiErrorStatus resolve(const ConnectionInfo* info, Endpoint& out) {
     if (target.empty()) return DMIERR_RPC_INVALID_ADDRESS;
     Endpoint e;
     e.local = false;
-    e.port = defaultPort();
+    // A target without a port reaches the port of DMISPD_PORT; one that names none usable is
+    // an address error, never a silent default.
+    std::string portError;
+    if (!defaultPort(e.port, portError)) e.port = 0;
     const auto colon = target.rfind(':');
     if (colon != std::string::npos && target.find(':') == colon) {
         const std::string port = target.substr(colon + 1);
@@ -83,6 +86,7 @@ DmiErrorStatus resolve(const ConnectionInfo* info, Endpoint& out) {
         e.port = static_cast<std::uint16_t>(v);
         target.resize(colon);
     }
+    if (e.port == 0) return DMIERR_RPC_INVALID_ADDRESS;
     e.host = target;
     out = e;
     return 0;

@@ -1,5 +1,6 @@
 #include "endpoint.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -12,13 +13,19 @@ std::string defaultSocketPath() {
     return "/tmp/dmispd-" + std::to_string(::getuid()) + ".sock";
 }
 
-std::uint16_t defaultPort() {
-    if (const char* s = std::getenv(kPortVariable); s != nullptr && *s != '\0') {
-        char* end = nullptr;
-        const long v = std::strtol(s, &end, 10);
-        if (end != nullptr && *end == '\0' && v > 0 && v < 65536) return static_cast<std::uint16_t>(v);
+bool defaultPort(std::uint16_t& port, std::string& error) {
+    port = kDefaultPort;
+    const char* s = std::getenv(kPortVariable);
+    if (s == nullptr || *s == '\0') return true;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(s, &end, 10);
+    if (*s < '0' || *s > '9' || *end != '\0' || errno != 0 || v > 65535) {
+        error = std::string(kPortVariable) + "=" + s + " is not a TCP port number (0 to 65535)";
+        return false;
     }
-    return kDefaultPort;
+    port = static_cast<std::uint16_t>(v);
+    return true;
 }
 
 }  // namespace dmi

@@ -13,7 +13,8 @@ inline constexpr std::uint16_t kDefaultPort = 7105;
 
 // $DMISPD_SOCKET, else $XDG_RUNTIME_DIR/dmispd.sock, else /tmp/dmispd-<uid>.sock.
 std::string defaultSocketPath();
-// $DMISPD_PORT when it is a valid port, else 7105.
-std::uint16_t defaultPort();
+// The TCP port $DMISPD_PORT names (0 included: for a server, any free port), 7105 when it is unset
+// or empty; false with a message when it is not a port number.
+bool defaultPort(std::uint16_t& port, std::string& error);
 
 }  // namespace dmi

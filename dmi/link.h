@@ -6,7 +6,7 @@
 
 #include "dmi/dmitypes.h"
 #include "dmi/wire.h"
-#include "socket.h"
+#include "dmi/socket.h"
 
 #include <atomic>
 #include <condition_variable>

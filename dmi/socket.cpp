@@ -1,4 +1,4 @@
-#include "socket.h"
+#include "dmi/socket.h"
 
 #include <cerrno>
 #include <cstring>

@@ -46,6 +46,11 @@ void CiRouter::dropClient(std::uint64_t client) {
     cv_.notify_all();
 }
 
+void CiRouter::dropComponent(std::uint32_t compId) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(registrations_, [compId](const auto& entry) { return entry.second.compId == compId; });
+}
+
 std::optional<std::uint32_t> CiRouter::covering(std::uint32_t comp, std::uint32_t group,
                                                 std::uint32_t attr) const {
     std::lock_guard lock(mutex_);

@@ -1,7 +1,7 @@
 #include "dmispd/server.h"
 
 #include "platform/thread.h"
-#include "socket.h"
+#include "dmi/socket.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -91,6 +91,7 @@ struct Client {
     net::Fd fd;
     ClientInfo info;
     std::mutex writeMutex;
+    std::atomic<bool> greeted{false};  // indications reach a client only after its greeting
     std::atomic<bool> finished{false};
 
     bool send(std::vector<std::uint8_t>& frame) {
@@ -141,7 +142,7 @@ struct Server::Impl {
     std::mutex sweepMutex;
     std::condition_variable sweepCv;
     bool sweeping = true;
-    std::mutex publishMutex;  // replies with indications and their delivery, one at a time
+    std::mutex publishMutex;  // deliveries of announced indications, one batch at a time
     WorkerPool pool;
     std::mutex clientsMutex;
     std::map<std::uint64_t, ClientEntry> clients;
@@ -160,13 +161,15 @@ struct Server::Impl {
     // Delivers indications: every local client unsolicited (handle 0), and each remote
     // subscriber its own with the subscriber id as handle.
     void publish(const std::vector<Indication>& indications);
+    // Delivers what the service announced, in the order of its changes.
+    void publishAnnounced();
 };
 
 std::vector<std::shared_ptr<Client>> Server::Impl::liveClients() {
     std::vector<std::shared_ptr<Client>> out;
     std::lock_guard lock(clientsMutex);
     for (auto& [id, e] : clients)
-        if (!e.client->finished.load()) out.push_back(e.client);
+        if (e.client->greeted.load() && !e.client->finished.load()) out.push_back(e.client);
     return out;
 }
 
@@ -227,16 +230,20 @@ void Server::Impl::publish(const std::vector<Indication>& indications) {
     }
 }
 
+void Server::Impl::publishAnnounced() {
+    if (!service.anyAnnounced()) return;
+    std::lock_guard order(publishMutex);
+    publish(service.takeAnnounced());
+}
+
 void Server::Impl::sweepLoop() {
     std::unique_lock lock(sweepMutex);
     while (sweeping) {
         sweepCv.wait_for(lock, std::chrono::milliseconds(options.sweepMs == 0 ? 1000 : options.sweepMs));
         if (!sweeping) break;
         lock.unlock();
-        {
-            std::lock_guard order(publishMutex);
-            publish(service.sweepSubscriptions(nowAsDmiDate()));
-        }
+        service.sweepSubscriptions(nowAsDmiDate());
+        publishAnnounced();
         lock.lock();
     }
 }
@@ -477,7 +484,10 @@ void Server::Impl::serve(const std::shared_ptr<Client>& c) {
             dmi::wire::Writer w(FrameKind::HelloReply, h.requestId);
             w.u32(version == dmi::wire::kProtocolVersion ? 0 : 0x208);
             w.u32(dmi::wire::kProtocolVersion);
+            // The greeting's answer is the client's first frame: indications come after it.
+            std::lock_guard order(publishMutex);
             greeted = c->send(w.finish()) && version == dmi::wire::kProtocolVersion;
+            c->greeted.store(greeted);
         }
     }
     while (greeted && readFrame(c->fd.get(), h, body)) {
@@ -508,15 +518,9 @@ void Server::Impl::serve(const std::shared_ptr<Client>& c) {
                 Service::writeNullOutputs(command, w);
             }
             w.patchU32(statusAt, result.status);
-            if (result.indications.empty()) {
-                c->send(w.finish());
-                return;
-            }
-            // The reply, then its indications, before any later command's reply and
-            // indications: a listener sees changes in the order they were made.
-            std::lock_guard order(publishMutex);
             c->send(w.finish());
-            publish(result.indications);
+            // The reply, then the indications of every change made so far.
+            publishAnnounced();
         });
         body.clear();
     }

@@ -4,6 +4,7 @@
 #include "loader.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
+#include "translations.h"
 #include "values.h"
 
 #include <algorithm>
@@ -219,6 +220,7 @@ DmiErrorStatus checkSettable(const Attribute& a, const Value& v) {
     if ((v.type == DMI_DATATYPE_OCTETSTRING || v.type == DMI_DATATYPE_DISPLAYSTRING) && !v.bytes)
         return DMIERR_ILLEGAL_TO_SET;
     if (v.type == DMI_DATATYPE_DATE && !v.date) return DMIERR_ILLEGAL_TO_SET;
+    if (!inEnumeration(a, v)) return DMIERR_ENUM_ERROR;
     if (!fitsMaxSize(a, v)) return DMIERR_VALUE_EXCEEDS_MAXSIZE;
     return 0;
 }
@@ -276,6 +278,20 @@ bool Service::open(std::string& error) {
     db_ = Database{};
     db_.insert(builtinComponent(nowAsDmiDate()));
     return saveDatabase(db_, databasePath(), error);
+}
+
+void Service::announce(Indication indication) {
+    std::lock_guard lock(announcedMutex_);
+    announced_.push_back(std::move(indication));
+    announcedCount_.store(announced_.size());
+}
+
+std::vector<Indication> Service::takeAnnounced() {
+    std::vector<Indication> out;
+    std::lock_guard lock(announcedMutex_);
+    out.swap(announced_);
+    announcedCount_.store(0);
+    return out;
 }
 
 bool Service::persist() {
@@ -645,7 +661,10 @@ DmiErrorStatus mifTextOf(const ClientInfo& c, const DmiFileDataList* files, std:
     const DmiFileDataInfo& first = files->list[0];
     if (first.fileData == nullptr || first.fileData->body == nullptr) return DMIERR_FILE_ERROR;
     if (first.fileType == DMI_MIF_FILE_DATA) {
-        text.assign(first.fileData->body, first.fileData->size);
+        // A string made from text counts its NUL: that one NUL is not part of the MIF.
+        std::size_t size = first.fileData->size;
+        if (size > 0 && first.fileData->body[size - 1] == '\0') --size;
+        text.assign(first.fileData->body, size);
         return 0;
     }
     if (!c.local) return DMIERR_INSUFFICIENT_PRIVILEGES;
@@ -712,9 +731,8 @@ Result Service::doAddComponent(const ClientInfo& c, Reader& r, Writer& w) {
     }
     w.u32(id);
     w.u8(0);
-    Result res = ok();
-    res.indications.push_back(std::move(added));
-    return res;
+    announce(std::move(added));
+    return ok();
 }
 
 Result Service::doAddLanguage(const ClientInfo& c, Reader& r, Writer& w) {
@@ -743,17 +761,19 @@ Result Service::doAddLanguage(const ClientInfo& c, Reader& r, Writer& w) {
     if (comp == nullptr) return fail(DMIERR_COMPONENT_NOT_FOUND);
     bool known = false;
     for (const auto& l : comp->languages) known = known || equalsNoCase(l, language);
-    Result res = ok();
-    if (!known) {
-        comp->languages.push_back(language);
-        if (!persist()) {
-            comp->languages.pop_back();
-            return fail(DMIERR_DATABASE_CORRUPT);
-        }
-        res.indications.push_back(languageIndication(true, compId, language));
+    const bool own = equalsNoCase(comp->languages.front(), language);
+    const std::vector<std::string> languagesBefore = comp->languages;
+    const std::vector<Translation> translationsBefore = comp->translations;
+    if (!known) comp->languages.push_back(language);
+    if (!own) keepTranslation(*comp, language, std::move(loaded.component.groups));
+    if (!persist()) {
+        comp->languages = languagesBefore;
+        comp->translations = translationsBefore;
+        return fail(DMIERR_DATABASE_CORRUPT);
     }
+    if (!known) announce(languageIndication(true, compId, language));
     w.u8(0);
-    return res;
+    return ok();
 }
 
 Result Service::doAddGroup(const ClientInfo& c, Reader& r, Writer& w) {
@@ -788,27 +808,28 @@ Result Service::doAddGroup(const ClientInfo& c, Reader& r, Writer& w) {
     std::uint32_t next = 1;
     for (const auto& g : comp->groups) next = std::max(next, g.id + 1);
     const std::uint32_t first = next;
-    Result res = ok();
+    std::vector<Indication> added;
     for (auto& g : groups) {
         g.id = next++;
-        Indication added{IndicationCode::GroupAdded, {}, compId, {}, 0, std::nullopt};
+        Indication one{IndicationCode::GroupAdded, {}, compId, {}, 0, std::nullopt};
         Writer body(dmi::wire::FrameKind::Indication, 0);
         const std::size_t from = body.size();
         body.u32(compId);
         body.u8(1);
         writeGroupInfo(body, g, true, true);
         const auto& frame = body.finish();
-        added.body.assign(frame.begin() + static_cast<std::ptrdiff_t>(from), frame.end());
-        res.indications.push_back(std::move(added));
+        one.body.assign(frame.begin() + static_cast<std::ptrdiff_t>(from), frame.end());
+        added.push_back(std::move(one));
         comp->groups.push_back(std::move(g));
     }
     if (!persist()) {
         comp->groups.resize(before);
         return fail(DMIERR_DATABASE_CORRUPT);
     }
+    for (auto& one : added) announce(std::move(one));
     w.u32(first);
     w.u8(0);
-    return res;
+    return ok();
 }
 
 Result Service::doDeleteComponent(Reader& r) {
@@ -826,9 +847,10 @@ Result Service::doDeleteComponent(Reader& r) {
         db_.components.insert(db_.components.begin() + at, std::move(removed));
         return fail(DMIERR_DATABASE_CORRUPT);
     }
-    Result res = ok(false);
-    res.indications.push_back(idsIndication(IndicationCode::ComponentDeleted, id, {id}));
-    return res;
+    // A later component with the same id is never routed to this one's instrumentation.
+    ci_.dropComponent(id);
+    announce(idsIndication(IndicationCode::ComponentDeleted, id, {id}));
+    return ok(false);
 }
 
 Result Service::doDeleteLanguage(Reader& r) {
@@ -847,14 +869,16 @@ Result Service::doDeleteLanguage(Reader& r) {
         return fail(DMIERR_CANT_UNINSTALL_COMPONENT_LANGUAGE);
     const std::string kept = *it;
     const auto at = it - c->languages.begin();
+    const std::vector<Translation> translationsBefore = c->translations;
     c->languages.erase(it);
+    removeTranslation(*c, kept);
     if (!persist()) {
         c->languages.insert(c->languages.begin() + at, kept);
+        c->translations = translationsBefore;
         return fail(DMIERR_DATABASE_CORRUPT);
     }
-    Result res = ok(false);
-    res.indications.push_back(languageIndication(false, compId, kept));
-    return res;
+    announce(languageIndication(false, compId, kept));
+    return ok(false);
 }
 
 Result Service::doDeleteGroup(Reader& r) {
@@ -875,9 +899,8 @@ Result Service::doDeleteGroup(Reader& r) {
         c->groups.insert(c->groups.begin() + at, std::move(removed));
         return fail(DMIERR_DATABASE_CORRUPT);
     }
-    Result res = ok(false);
-    res.indications.push_back(idsIndication(IndicationCode::GroupDeleted, compId, {compId, groupId}));
-    return res;
+    announce(idsIndication(IndicationCode::GroupDeleted, compId, {compId, groupId}));
+    return ok(false);
 }
 
 // ------------------------------------------------------------------ rows
@@ -911,6 +934,7 @@ Result Service::doAddRow(Reader& r) {
             const bool missing = ((v.type == DMI_DATATYPE_OCTETSTRING || v.type == DMI_DATATYPE_DISPLAYSTRING) && !v.bytes) ||
                                  (v.type == DMI_DATATYPE_DATE && !v.date);
             if (v.type != a.type || missing) return fail(DMIERR_UNABLE_TO_ADD_ROW);
+            if (!inEnumeration(a, v)) return fail(DMIERR_ENUM_ERROR);
             if (!fitsMaxSize(a, v)) return fail(DMIERR_VALUE_EXCEEDS_MAXSIZE);
             added.values[static_cast<std::size_t>(at)] = v;
         }
@@ -981,6 +1005,7 @@ Result Service::doGetAttribute(Reader& r, Writer& w, const std::string& language
     if (const DmiErrorStatus s = rowByKeys(*g, keys.get(), row)) return fail(s);
     const Value* v = nullptr;
     if (const DmiErrorStatus s = valueAt(*g, row, static_cast<std::size_t>(at), v)) return fail(s);
+    if (const Value* said = translatedValue(*c, language, *g, row, static_cast<std::size_t>(at))) v = said;
     w.u8(1);
     writeValue(w, *v);
     return ok();
@@ -1072,11 +1097,13 @@ namespace {
 
 // One validated change of one attribute of one row.
 struct Change {
+    Component* component;
     Group* group;
     std::size_t row;
     std::size_t attr;
     Value value;
     std::optional<Value> old;
+    std::optional<std::vector<Translation>> translationsBefore;  // when the set ends some
 };
 
 DmiErrorStatus planChange(Database& db, std::uint32_t compId, std::uint32_t groupId,
@@ -1099,6 +1126,7 @@ DmiErrorStatus planChange(Database& db, std::uint32_t compId, std::uint32_t grou
     if (const DmiErrorStatus s = rowByKeys(*g, keys, out.row)) return s;
     if (a.instrumented && !g->rows[out.row].values[static_cast<std::size_t>(at)])
         return DMIERR_DIRECT_INTERFACE_NOT_REGISTERED;
+    out.component = c;
     out.group = g;
     out.attr = static_cast<std::size_t>(at);
     return 0;
@@ -1115,6 +1143,11 @@ DmiErrorStatus applyChanges(std::vector<Change>& changes) {
             if (r != ch.row && rowKeysEqual(g, g.rows[r], changed)) return DMIERR_ILLEGAL_TO_SET;
     }
     for (Change& ch : changes) {
+        // What the component's languages said of this value ends with the set.
+        if (!ch.component->translations.empty()) {
+            ch.translationsBefore = ch.component->translations;
+            dropTranslations(*ch.component, *ch.group, ch.row, ch.attr);
+        }
         auto& cell = ch.group->rows[ch.row].values[ch.attr];
         ch.old = std::move(cell);
         cell = ch.value;
@@ -1123,8 +1156,10 @@ DmiErrorStatus applyChanges(std::vector<Change>& changes) {
 }
 
 void undoChanges(std::vector<Change>& changes) {
-    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
         it->group->rows[it->row].values[it->attr] = std::move(it->old);
+        if (it->translationsBefore) it->component->translations = std::move(*it->translationsBefore);
+    }
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ namespace {
 using KeyValues = std::vector<std::pair<std::uint32_t, Value>>;
 using KeyList = std::optional<KeyValues>;
 
-Result failed(DmiErrorStatus s) { return Result{s, false, false, {}}; }
-Result done(bool outputs) { return Result{0, outputs, false, {}}; }
+Result failed(DmiErrorStatus s) { return Result{s, false, false}; }
+Result done(bool outputs) { return Result{0, outputs, false}; }
 
 KeyList keysFrom(const DmiAttributeValues* l) {
     if (l == nullptr || l->count == 0 || l->list == nullptr) return std::nullopt;
@@ -73,9 +73,11 @@ bool attributeLevel(DmiErrorStatus s) {
            s == DMIERR_ATTRIBUTE_NOT_SUPPORTED || s == DMIERR_VALUE_UNKNOWN;
 }
 
+// One value from the instrumentation; a string longer than the attribute's maximum is cut to it.
 DmiErrorStatus ciGet(CiRouter& ci, std::uint32_t reg, CiCode code, std::uint32_t comp,
-                     std::uint32_t group, std::uint32_t attr, const std::string& language,
+                     std::uint32_t group, const Attribute& def, const std::string& language,
                      const KeyList& keys, Value& out) {
+    const std::uint32_t attr = def.id;
     std::vector<std::uint8_t> outputs;
     const DmiErrorStatus s = ci.call(
         reg, code,
@@ -96,6 +98,7 @@ DmiErrorStatus ciGet(CiRouter& ci, std::uint32_t reg, CiCode code, std::uint32_t
     if (bad) return DMIERR_DIRECT_INTERFACE_NOT_REGISTERED;
     // Success without a value is no answer.
     if (u == nullptr) return DMIERR_VALUE_UNKNOWN;
+    cutToMaxSize(def, out);
     return 0;
 }
 
@@ -120,6 +123,7 @@ std::optional<Result> Service::ciGetAttribute(std::uint32_t comp, std::uint32_t 
                                               const DmiAttributeValues* keys, const std::string& language,
                                               Writer& w) {
     std::uint32_t reg = 0;
+    Attribute def;
     {
         std::shared_lock lock(dbMutex_);
         const Component* c = db_.component(comp);
@@ -129,6 +133,7 @@ std::optional<Result> Service::ciGetAttribute(std::uint32_t comp, std::uint32_t 
         if (at < 0) return std::nullopt;
         const Attribute& a = g->attributes[static_cast<std::size_t>(at)];
         const auto route = a.instrumented ? ci_.covering(comp, group, attr) : std::nullopt;
+        def = a;
         // A stored attribute of a group whose rows the instrumentation holds: the row is the
         // instrumentation's, the value the definition's.
         const bool ciRows = !route && g->rows.empty() && routingOf(ci_, comp, *g).keysRouted;
@@ -145,7 +150,7 @@ std::optional<Result> Service::ciGetAttribute(std::uint32_t comp, std::uint32_t 
         reg = *route;
     }
     Value v;
-    if (const DmiErrorStatus s = ciGet(ci_, reg, CiCode::Get, comp, group, attr, language, keysFrom(keys), v))
+    if (const DmiErrorStatus s = ciGet(ci_, reg, CiCode::Get, comp, group, def, language, keysFrom(keys), v))
         return failed(s);
     w.u8(1);
     writeValue(w, v);
@@ -231,7 +236,7 @@ std::optional<Result> Service::ciGetMultiple(const DmiMultiRowRequest& request, 
                     const auto& route = rt.routes[indexOf(k)];
                     if (!route) return failed(DMIERR_DIRECT_INTERFACE_NOT_REGISTERED);
                     Value v;
-                    if (const DmiErrorStatus s = ciGet(ci_, *route, code, q.compId, g.id, k, language, given, v))
+                    if (const DmiErrorStatus s = ciGet(ci_, *route, code, q.compId, g.id, g.attributes[indexOf(k)], language, given, v))
                         return failed(s);
                     found.emplace_back(k, std::move(v));
                 }
@@ -250,7 +255,7 @@ std::optional<Result> Service::ciGetMultiple(const DmiMultiRowRequest& request, 
             Value v;
             DmiErrorStatus s = 0;
             if (rt.routes[k]) {
-                s = ciGet(ci_, *rt.routes[k], CiCode::Get, q.compId, g.id, attr.id, language, a.keys, v);
+                s = ciGet(ci_, *rt.routes[k], CiCode::Get, q.compId, g.id, attr, language, a.keys, v);
             } else if (dbRow && dbRow->values[k]) {
                 v = *dbRow->values[k];
             } else if (!dbRow && attr.initial) {
@@ -397,7 +402,7 @@ Result Service::doRegisterCi(const ClientInfo& c, Reader& r, Writer& w) {
         std::free(list->list);
         std::free(list);
     }
-    if (bad) return Result{DMIERR_ILL_FORMED_COMMAND, false, true, {}};
+    if (bad) return Result{DMIERR_ILL_FORMED_COMMAND, false, true};
     // Instrumentation runs on this machine only.
     if (!c.local) return failed(DMIERR_INSUFFICIENT_PRIVILEGES);
     if (reg.access.empty()) return failed(DMIERR_ILL_FORMED_COMMAND);
@@ -418,7 +423,7 @@ Result Service::doRegisterCi(const ClientInfo& c, Reader& r, Writer& w) {
 
 Result Service::doUnregisterCi(const ClientInfo& c, Reader& r) {
     const std::uint32_t id = r.u32();
-    if (r.failed() || !r.atEnd()) return Result{DMIERR_ILL_FORMED_COMMAND, false, true, {}};
+    if (r.failed() || !r.atEnd()) return Result{DMIERR_ILL_FORMED_COMMAND, false, true};
     return ci_.remove(c.id, id) ? done(false) : failed(DMIERR_ILLEGAL_HANDLE);
 }
 

@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::uint32_t kAnyComponent = 0xFFFFFFFFu;
 
-Result failed(DmiErrorStatus s) { return Result{s, false, false, {}}; }
-Result malformedArgs() { return Result{DMIERR_ILL_FORMED_COMMAND, false, true, {}}; }
+Result failed(DmiErrorStatus s) { return Result{s, false, false}; }
+Result malformedArgs() { return Result{DMIERR_ILL_FORMED_COMMAND, false, true}; }
 
 // The bytes a Writer wrote after the frame header.
 std::vector<std::uint8_t> bodyOf(Writer& w) {
@@ -143,8 +143,8 @@ std::vector<Subscriber> Service::recipients(const Indication& ind) {
     return out;
 }
 
-std::vector<Indication> Service::sweepSubscriptions(const std::string& now) {
-    std::vector<Indication> out;
+std::size_t Service::sweepSubscriptions(const std::string& now) {
+    std::size_t out = 0;
     const std::string stamp = now.substr(0, 14);
     std::unique_lock lock(dbMutex_);
     Component* sp = db_.component(1);
@@ -173,7 +173,8 @@ std::vector<Indication> Service::sweepSubscriptions(const std::string& now) {
             w.u8(1);
             writeRow(w, 1, *subs, row);
             n.body = bodyOf(w);
-            out.push_back(std::move(n));
+            announce(std::move(n));
+            ++out;
             warned_[keyText(s)] = true;
         }
         if (!expired) {
@@ -280,7 +281,12 @@ Result Service::doInjectEvent(Reader& r) {
         char when[96];
         std::snprintf(when, sizeof when, "%04d%02d%02d%02d%02d%02d.000000+000", tm.tm_year + 1900,
                       tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-        res.indications.push_back(makeEvent(comp, severity, language, rows, when));
+        // An event names a component the SP holds.
+        std::shared_lock lock(dbMutex_);
+        if (db_.component(comp) == nullptr)
+            res = failed(DMIERR_COMPONENT_NOT_FOUND);
+        else
+            announce(makeEvent(comp, severity, language, rows, when));
     }
     dmi::mem::freeString(language);
     dmi::mem::freeMultiRowData(rows);
@@ -295,7 +301,7 @@ Result Service::doInjectNotice(Reader& r) {
     if (bad || row == nullptr)
         res = bad ? malformedArgs() : failed(DMIERR_ILL_FORMED_COMMAND);
     else
-        res.indications.push_back(makeNotice(expired, *row));
+        announce(makeNotice(expired, *row));
     if (row != nullptr) {
         dmi::mem::clearRowData(*row);
         std::free(row);
@@ -331,7 +337,7 @@ Result Service::doDescribe(Reader& r, Writer& w) {
     w.u8(1);
     w.u32(static_cast<std::uint32_t>(lines.size()));
     for (const auto& l : lines) w.text(l);
-    return Result{0, true, false, {}};
+    return Result{0, true, false};
 }
 
 }  // namespace dmispd

@@ -15,7 +15,9 @@ namespace dmispd {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'E', 'L', 'T', 'S', 'P', 'D', 'B'};
-constexpr std::uint32_t kFormat = 1;
+// Format 2 adds each component's translations after its groups; format 1 files still load.
+constexpr std::uint32_t kFormat = 2;
+constexpr std::uint32_t kOldestFormat = 1;
 
 struct Out {
     std::vector<std::uint8_t> b;
@@ -43,15 +45,9 @@ void writeValue(Out& o, const Value& v) {
     if (v.date) o.b.insert(o.b.end(), v.date->begin(), v.date->end());
 }
 
-void writeComponent(Out& o, const Component& c) {
-    o.u32(c.id);
-    o.str(c.name);
-    o.opt(c.pragma);
-    o.opt(c.description);
-    o.u32(static_cast<std::uint32_t>(c.languages.size()));
-    for (const auto& l : c.languages) o.str(l);
-    o.u32(static_cast<std::uint32_t>(c.groups.size()));
-    for (const auto& g : c.groups) {
+void writeGroups(Out& o, const std::vector<Group>& groups) {
+    o.u32(static_cast<std::uint32_t>(groups.size()));
+    for (const auto& g : groups) {
         o.u32(g.id);
         o.str(g.name);
         o.str(g.className);
@@ -87,6 +83,21 @@ void writeComponent(Out& o, const Component& c) {
                 if (v) writeValue(o, *v);
             }
         }
+    }
+}
+
+void writeComponent(Out& o, const Component& c) {
+    o.u32(c.id);
+    o.str(c.name);
+    o.opt(c.pragma);
+    o.opt(c.description);
+    o.u32(static_cast<std::uint32_t>(c.languages.size()));
+    for (const auto& l : c.languages) o.str(l);
+    writeGroups(o, c.groups);
+    o.u32(static_cast<std::uint32_t>(c.translations.size()));
+    for (const auto& t : c.translations) {
+        o.str(t.language);
+        writeGroups(o, t.groups);
     }
 }
 
@@ -135,13 +146,7 @@ Value readValue(In& in) {
     return v;
 }
 
-bool readComponent(In& in, Component& c) {
-    c.id = in.u32();
-    c.name = in.str();
-    c.pragma = in.opt();
-    c.description = in.opt();
-    const std::uint32_t nl = in.count(4);
-    for (std::uint32_t i = 0; i < nl && !in.failed(); ++i) c.languages.push_back(in.str());
+bool readGroups(In& in, std::vector<Group>& groups) {
     const std::uint32_t ng = in.count(20);
     for (std::uint32_t i = 0; i < ng && !in.failed(); ++i) {
         Group g;
@@ -194,7 +199,26 @@ bool readComponent(In& in, Component& c) {
             }
             g.rows.push_back(std::move(row));
         }
-        c.groups.push_back(std::move(g));
+        groups.push_back(std::move(g));
+    }
+    return !in.failed();
+}
+
+bool readComponent(In& in, std::uint32_t format, Component& c) {
+    c.id = in.u32();
+    c.name = in.str();
+    c.pragma = in.opt();
+    c.description = in.opt();
+    const std::uint32_t nl = in.count(4);
+    for (std::uint32_t i = 0; i < nl && !in.failed(); ++i) c.languages.push_back(in.str());
+    if (!readGroups(in, c.groups)) return false;
+    if (format < 2) return true;
+    const std::uint32_t nt = in.count(8);
+    for (std::uint32_t i = 0; i < nt && !in.failed(); ++i) {
+        Translation t;
+        t.language = in.str();
+        if (!readGroups(in, t.groups)) return false;
+        c.translations.push_back(std::move(t));
     }
     return !in.failed();
 }
@@ -253,7 +277,8 @@ bool loadDatabase(const std::string& path, Database& db, std::string& error) {
     }
     std::vector<std::uint8_t> body(bytes.begin() + 8, bytes.end());
     In in(body);
-    if (in.u32() != kFormat) {
+    const std::uint32_t format = in.u32();
+    if (format < kOldestFormat || format > kFormat) {
         error = path + " has an unknown format version";
         return false;
     }
@@ -262,7 +287,7 @@ bool loadDatabase(const std::string& path, Database& db, std::string& error) {
     const std::uint32_t n = in.count(20);
     for (std::uint32_t i = 0; i < n && !in.failed(); ++i) {
         Component c;
-        if (!readComponent(in, c)) {
+        if (!readComponent(in, format, c)) {
             error = path + " is damaged";
             return false;
         }

@@ -110,6 +110,20 @@ bool fitsMaxSize(const Attribute& a, const Value& v) {
     return size <= a.maxSize;
 }
 
+void cutToMaxSize(const Attribute& a, Value& v) {
+    if (fitsMaxSize(a, v) || !v.bytes) return;
+    const bool nul = a.type == DMI_DATATYPE_DISPLAYSTRING && v.bytes->back() == '\0';
+    v.bytes->resize(a.maxSize);
+    if (nul) v.bytes->push_back('\0');
+}
+
+bool inEnumeration(const Attribute& a, const Value& v) {
+    if (!a.hasEnum || a.enumeration.empty() || isString(v.type) || v.type == DMI_DATATYPE_DATE) return true;
+    for (const auto& e : a.enumeration)
+        if (e.value == static_cast<std::uint32_t>(v.number)) return true;
+    return false;
+}
+
 DmiErrorStatus checkKeys(const Group& g, const DmiAttributeValues& keys) {
     if (keys.count != g.keys.size() || keys.list == nullptr) return DMIERR_ILLEGAL_KEYS;
     std::vector<bool> seen(g.keys.size(), false);

@@ -24,6 +24,10 @@ bool sameValue(const Value& a, const Value& b);
 
 // A value's byte size is within the attribute's maximum (a DisplayString may add its NUL).
 bool fitsMaxSize(const Attribute& a, const Value& v);
+// A string longer than the attribute's maximum is cut to it (a DisplayString keeps its NUL).
+void cutToMaxSize(const Attribute& a, Value& v);
+// The value is one of an enumerated attribute's values (always true when it has none).
+bool inEnumeration(const Attribute& a, const Value& v);
 
 // Checks a non-empty key list against the group's keys: count, ids and types (0x105).
 DmiErrorStatus checkKeys(const Group& g, const DmiAttributeValues& keys);

@@ -358,6 +358,46 @@ TEST_F(CiTest, RegistrationIsCheckedAndUnregisteringStopsTheCalls) {
     EXPECT_EQ(state_.calls.load(), calls);
 }
 
+TEST_F(CiTest, StringsLongerThanTheirAttributeAreCutToItsSize) {
+    ASSERT_EQ(registerCi(), 0u);
+    const std::string longName(40, 'n');
+    {
+        std::lock_guard lock(state_.mutex);
+        state_.names[3] = longName;
+    }
+    DmiDataUnion* v = nullptr;
+    ASSERT_EQ(get(2, intKey(3), &v), 0u);
+    ASSERT_NE(v->value.str, nullptr);
+    EXPECT_EQ(std::string(v->value.str->body, v->value.str->size), std::string(32, 'n') + '\0');
+    ReleaseDmiDataUnion(v, 0);
+    // The same row read whole.
+    DmiMultiRowRequest* request = NewDmiMultiRowRequest(1, 0, nullptr);
+    request->list[0] = DmiRowRequest{kCiComp, kCiTable, DMI_UNIQUE, intKey(3), nullptr};
+    DmiMultiRowData* data = nullptr;
+    ASSERT_EQ(DmiGetMultiple(h_, request, &data), 0u);
+    ASSERT_EQ(data->count, 1u);
+    std::string name;
+    for (std::uint32_t i = 0; i < data->list[0].values->count; ++i)
+        if (data->list[0].values->list[i].id == 2) name = textOf(data->list[0].values->list[i].data.value.str);
+    EXPECT_EQ(name, std::string(32, 'n'));
+    ReleaseDmiMultiRowData(data, 0);
+    ReleaseDmiMultiRowRequest(request, 0);
+}
+
+TEST_F(CiTest, ADeletedComponentsInstrumentationServesNoLaterComponentWithItsId) {
+    ASSERT_EQ(registerCi(), 0u);
+    ASSERT_EQ(DmiDeleteComponent(h_, kCiComp), 0u);
+    sp_->service().withDatabase([](dmispd::Database& db) {
+        db.insert(ciComponent());  // a new component that reuses the id
+        return true;
+    });
+    const int calls = state_.calls.load();
+    DmiDataUnion* v = nullptr;
+    EXPECT_EQ(get(2, intKey(1), &v), static_cast<DmiErrorStatus>(DMIERR_DIRECT_INTERFACE_NOT_REGISTERED));
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(state_.calls.load(), calls);
+}
+
 // ------------------------------------------------------------------ a CI in another process
 
 const char* kCiMif = R"(Start Component

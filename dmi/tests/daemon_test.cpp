@@ -3,10 +3,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -62,6 +65,70 @@ TEST(Daemon, ServesASessionOnAPrivateSocketAndStopsOnTerm) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// DMISPD_PORT names the TCP port: 0 as with --port 0, anything but a number is refused.
+TEST(Daemon, ThePortVariableIsAPortNumberOrRefused) {
+    TempDir dir;
+    const std::string base = std::string(DMISPD_PROGRAM) + " --data " + dir.path() + "/data --socket " + dir.path() + "/s.sock";
+    for (const char* bad : {"abc", "-1", "65536", "7105x"}) {
+        std::string out = runForOutput("DMISPD_PORT='" + std::string(bad) + "' timeout 10 " + base + " 2>&1; echo \"exit $?\"");
+        EXPECT_NE(out.find("DMISPD_PORT"), std::string::npos) << bad << ": " << out;
+        EXPECT_NE(out.find("exit 2"), std::string::npos) << bad << ": " << out;
+    }
+
+    // DMISPD_PORT=0: a free port, printed.
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = DMISPD_PROGRAM, data = dir.path() + "/data", socket = dir.path() + "/s.sock";
+    std::string a1 = "--data", a3 = "--socket";
+    char* argv[] = {program.data(), a1.data(), data.data(), a3.data(), socket.data(), nullptr};
+    std::vector<std::string> env = {"DMISPD_PORT=0"};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "DMISPD_PORT=", 12) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
+    ::close(out[0]);
+    const auto at = line.find("tcp 127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << line;
+    const int port = std::atoi(line.c_str() + at + 14);
+    EXPECT_GT(port, 0);
+    EXPECT_NE(port, 7105);
+    const std::string target = "127.0.0.1:" + std::to_string(port);
+    ConnectionInfo* info = NewConnectionInfo(target.c_str(), "dce", "ncacn_ip_tcp", 0, nullptr);
+    DmiHandle h = 0;
+    EXPECT_EQ(RegisterOverConnection(&h, info), 0u);
+    if (h != 0) {
+        EXPECT_EQ(DmiUnregister(h), 0u);
+    }
+    ReleaseConnectionInfo(info, 0);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+}
+
+// A client's target without a port takes DMISPD_PORT's; one that is no port is an address error.
+TEST(Daemon, AClientRefusesAPortVariableThatIsNoPort) {
+    ConnectionInfo* info = NewConnectionInfo("127.0.0.1", "dce", "ncacn_ip_tcp", 0, nullptr);
+    for (const char* bad : {"abc", "0", "99999"}) {
+        ::setenv("DMISPD_PORT", bad, 1);
+        DmiHandle h = 0;
+        EXPECT_EQ(RegisterOverConnection(&h, info), static_cast<DmiErrorStatus>(DMIERR_RPC_INVALID_ADDRESS)) << bad;
+    }
+    ::unsetenv("DMISPD_PORT");
+    ReleaseConnectionInfo(info, 0);
 }
 
 }  // namespace

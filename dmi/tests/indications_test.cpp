@@ -5,14 +5,17 @@
 
 #include "dmi/dmistruct.h"
 #include "dmi/wire.h"
+#include "dmispd/indication.h"
 #include "dmispd/model.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace dmitest;
@@ -226,6 +229,58 @@ TEST_F(Indications, ChangesReachALocalListenerInOrder) {
     }
 }
 
+// Many clients change the SP at once, each its own things one after the other: every listener
+// gets each client's indications in the order that client made them.
+TEST_F(Indications, ChangesOfManyClientsArriveInTheOrderTheyWereMade) {
+    constexpr int kClients = 8;
+    constexpr int kEvents = 150;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kClients; ++t)
+        threads.emplace_back([&, t] {
+            const int fd = rawConnect(socket_, true);
+            if (fd < 0) {
+                failures++;
+                return;
+            }
+            for (int i = 0; i < kEvents; ++i) {
+                DmiAttributeData value{};
+                value.id = 1;
+                value.data = intValue(t * 1000 + i);
+                DmiAttributeValues values{1, &value};
+                DmiRowData row{};
+                row.compId = kTestComp;
+                row.groupId = 9;
+                row.className = NewDmiStringFromText("TEST|Step|001", 0, nullptr);
+                row.values = &values;
+                DmiMultiRowData rows{1, &row};
+                dmi::wire::Writer w(dmi::wire::FrameKind::Request, 1);
+                w.u32(static_cast<std::uint32_t>(dmi::wire::Command::InjectEvent));
+                w.u32(0);
+                w.u32(kTestComp);
+                w.u32(dmispd::kSeverityOk);
+                w.string(nullptr);
+                w.multiRowData(&rows);
+                ReleaseDmiString(row.className, 0);
+                std::vector<std::uint8_t> payload;
+                if (!rawSend(fd, w.finish()) || !rawReadReply(fd, payload) || payload.size() < 4 || payload[0] != 0)
+                    failures++;
+            }
+            ::close(fd);
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(failures.load(), 0);
+    const auto seen = waitFor(0, kClients * kEvents);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kClients * kEvents));
+    std::map<int, int> last;  // by client: the step of its last event seen
+    for (const Seen& s : seen) {
+        const int step = std::stoi(s.detail.substr(s.detail.rfind('=') + 1));
+        const int client = step / 1000;
+        EXPECT_GT(step % 1000, last.count(client) != 0 ? last[client] : -1) << "client " << client << " " << s.detail;
+        last[client] = step % 1000;
+    }
+}
+
 // The subscription and filter rows a remote client adds to component 1.
 struct Subscription {
     DmiHandle handle;
@@ -306,6 +361,12 @@ struct Subscription {
 };
 
 TEST_F(Indications, ARemoteSubscriptionGetsWhatItsFilterLetsThroughUntilItEnds) {
+    sp_->service().withDatabase([](dmispd::Database& db) {
+        dmispd::Component other = testComponent();
+        other.id = 3;  // events of another component the SP holds
+        db.insert(std::move(other));
+        return true;
+    });
     ConnectionInfo* info = remoteInfo();
     DmiHandle remote = 0;
     ASSERT_EQ(RegisterOverConnection(&remote, info), 0u);
@@ -422,6 +483,10 @@ TEST_F(Indications, DmictlInjectsEventsAndNoticesAndListsTheSp) {
     }
     runForOutput(std::string(DMICTL_PROGRAM) + " --socket " + dir_->path() + "/none.sock list 2>/dev/null", &code);
     EXPECT_EQ(code, 3);
+    // An event of a component the SP does not hold is refused.
+    const std::string refused = runForOutput(ctl + " event --component 99 --row 5 'TEST|Alarm|001' 2>&1", &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(refused.find("0x102"), std::string::npos) << refused;
 }
 
 }  // namespace

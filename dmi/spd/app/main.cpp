@@ -23,7 +23,7 @@ void usage(std::FILE* out) {
                  "  --socket PATH    Unix socket for local clients (default $DMISPD_SOCKET,\n"
                  "                   else $XDG_RUNTIME_DIR/dmispd.sock, else /tmp/dmispd-UID.sock)\n"
                  "  --port N         TCP port for remote clients (default $DMISPD_PORT, else 7105;\n"
-                 "                   0 picks a free port and prints it)\n"
+                 "                   0, also as DMISPD_PORT=0, picks a free port and prints it)\n"
                  "  --address A      IPv4 address to listen on (default 127.0.0.1)\n"
                  "  --no-tcp         no TCP listener\n"
                  "  --workers N      threads that run requests (default 8)\n"
@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     dmispd::ServerOptions options;
     options.dataDir = dmispd::defaultDataDir();
     options.socketPath = dmi::defaultSocketPath();
-    options.tcpPort = dmi::defaultPort();
+
+    bool portGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
             options.socketPath = argv[++i];
         } else if (arg == "--port" && hasValue && number(argv[i + 1], 65535, n)) {
             options.tcpPort = static_cast<std::uint16_t>(n);
+            portGiven = true;
             ++i;
         } else if (arg == "--address" && hasValue) {
             options.tcpAddress = argv[++i];
@@ -72,6 +74,12 @@ int main(int argc, char** argv) {
             usage(stderr);
             return 2;
         }
+    }
+
+    std::string portError;
+    if (!portGiven && !dmi::defaultPort(options.tcpPort, portError)) {
+        std::fprintf(stderr, "dmispd: %s\n", portError.c_str());
+        return 2;
     }
 
     // Signals are taken by sigwait below, not by the server's threads.

@@ -4,7 +4,7 @@
 #include "alloc.h"
 #include "dmi/wire.h"
 #include "endpoint.h"
-#include "socket.h"
+#include "dmi/socket.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -19,6 +19,12 @@ namespace {
 
 std::atomic<unsigned> runNumber{0};
 
+constexpr std::uint32_t kLengthWord = 4;
+constexpr std::uint32_t kUnsizedString = 0xFFFFFFFFu;
+// The page settings the workbench's engine compiles with: large MIF texts need the bigger pages.
+constexpr std::uint16_t kPageSize = 16384;
+constexpr std::uint16_t kPageSlots = 3;
+
 std::optional<std::string> optionalString(const BifImage& image, BifOffset at, bool& bad) {
     if (at == 0) return std::nullopt;
     std::string s;
@@ -60,6 +66,15 @@ std::optional<Value> valueOf(const BifImage& image, BifOffset at, std::uint32_t 
     return out;
 }
 
+// The compiled size of a string counts its length word; a client sees the text's own size.
+// An instrumented string declared without a size has no limit (0).
+std::uint32_t maxSizeOf(const BifAttribute& a) {
+    const bool text = a.dataType == DMI_DATATYPE_OCTETSTRING || a.dataType == DMI_DATATYPE_DISPLAYSTRING;
+    if (!text) return a.maxSize;
+    if (a.maxSize == kUnsizedString || a.maxSize < kLengthWord) return 0;
+    return a.maxSize - kLengthWord;
+}
+
 Attribute attributeOf(const BifImage& image, const BifAttribute& a, bool& bad) {
     Attribute out;
     out.id = a.id;
@@ -75,7 +90,7 @@ Attribute attributeOf(const BifImage& image, const BifAttribute& a, bool& bad) {
     out.unknown = (a.access & kMifAccessUnknown) != 0;
     out.storage = a.storage == kBifStorageCommon ? DMI_COMMON : DMI_SPECIFIC;
     out.type = a.dataType;
-    out.maxSize = a.maxSize;
+    out.maxSize = maxSizeOf(a);
     out.instrumented = a.instrumented != 0;
     out.hasEnum = a.enumTable != 0;
     for (std::uint32_t e = 0; e < a.enumCount && !bad; ++e) {
@@ -194,6 +209,9 @@ LoadedComponent loadComponentFromMif(const std::string& mifText, const std::stri
             return out;
         }
     }
+    // A cache already made (by an engine in the same process) keeps its settings.
+    MifSetPageSize(kPageSize);
+    MifSetPageCacheSlots(kPageSlots);
     MifAllocPageCache();
     const int16_t result = MifCompileFile(mif.c_str(), nullptr);
     out.errors = listingLines(base + ".err");

@@ -49,6 +49,8 @@ public:
     bool remove(std::uint64_t client, std::uint32_t id);
     // The client went away: its registrations end and its waiting calls fail.
     void dropClient(std::uint64_t client);
+    // The component was deleted: its registrations end.
+    void dropComponent(std::uint32_t compId);
 
     // The newest registration that covers the attribute of the group (attribute 0: any part of
     // the group).

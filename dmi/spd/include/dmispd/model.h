@@ -56,13 +56,21 @@ struct Group {
     std::vector<Row> rows;
 };
 
+// The strings a language added to a component brings: its file's groups, with their rows and
+// values, as that language gives them.
+struct Translation {
+    std::string language;
+    std::vector<Group> groups;
+};
+
 struct Component {
     std::uint32_t id = 0;
     std::string name;
     std::optional<std::string> pragma;
     std::optional<std::string> description;
-    std::vector<std::string> languages;
+    std::vector<std::string> languages;  // the first is the component's own
     std::vector<Group> groups;  // ascending ids
+    std::vector<Translation> translations;  // of the added languages
 };
 
 struct Database {

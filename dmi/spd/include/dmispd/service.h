@@ -9,6 +9,7 @@
 #include "dmispd/indication.h"
 #include "dmispd/model.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,7 +37,6 @@ struct Result {
     DmiErrorStatus status = 0;
     bool outputs = false;    // the handler wrote the reply's outputs
     bool malformed = false;  // the request did not decode: the client is closed
-    std::vector<Indication> indications;  // to deliver after the reply
 };
 
 class Service {
@@ -71,7 +71,14 @@ public:
     std::vector<Subscriber> recipients(const Indication& indication);
     // Subscription notices due at `now` (a DMI date): a warning once when the warning date has
     // passed; at the expiration date the notice and the end of the subscription and its filters.
-    std::vector<Indication> sweepSubscriptions(const std::string& now);
+    // The notices are announced; returns how many.
+    std::size_t sweepSubscriptions(const std::string& now);
+
+    // The indications of the changes made since the last call, in the order the changes were
+    // made. Callers that publish take them and deliver them under one lock of their own, so that
+    // listeners see changes in that order.
+    std::vector<Indication> takeAnnounced();
+    bool anyAnnounced() const { return announcedCount_.load() > 0; }
     // An event of a component, with its rows (severity for the filters).
     // Delivery to a subscriber failed (it has no link): after as many failures in a row as its
     // subscription's failure threshold, the subscription ends with its filters.
@@ -97,6 +104,8 @@ private:
 
     bool sessionOf(const ClientInfo& c, std::uint32_t h, Session* copy = nullptr);
     bool persist();  // with the database lock held exclusively
+    // Queues an indication of a change; called while the change's lock is still held.
+    void announce(Indication indication);
     bool applyFault(dmi::wire::Command command, DmiErrorStatus& status);
 
     Result doRegister(const ClientInfo& c, Reader& r, Writer& w);
@@ -156,6 +165,9 @@ private:
     std::mutex noticeMutex_;
     std::map<std::string, bool> warned_;  // subscriptions warned of their expiry, by key text
     std::map<std::string, std::uint32_t> failures_;  // failed deliveries in a row, by key text
+    std::mutex announcedMutex_;
+    std::vector<Indication> announced_;
+    std::atomic<std::size_t> announcedCount_{0};
 };
 
 }  // namespace dmispd

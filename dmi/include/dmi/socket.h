@@ -1,4 +1,5 @@
-// Small POSIX socket helpers shared by the client library and the Service Provider.
+// Small POSIX socket helpers shared by the client library, the Service Provider, dmictl and the
+// dmi benchmark.
 #pragma once
 
 #include <cstddef>
