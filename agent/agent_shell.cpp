@@ -26,11 +26,19 @@ constexpr const char* kRegisterText =
 constexpr const char* kBannerFirst = "ORVA OV5120 PCI Fast Ethernet Adapter";
 constexpr const char* kBannerSecond = "DMI 2.0 Component Instrumentation";
 
-bool openDriver()
+// Opens the driver; on failure `text` gets the simulated machine's message, when it has one,
+// on a line of its own after the box's text.
+bool openDriver(std::string& text)
 {
     AgentState& s = agentState();
-    std::lock_guard lock(s.adapterLock);
-    return OpenInstrumentationDriver(s.driver, s.table);
+    std::string cause;
+    bool opened = false;
+    {
+        std::lock_guard lock(s.adapterLock);
+        opened = OpenInstrumentationDriver(s.driver, s.table, &cause);
+    }
+    if (!cause.empty()) text += "\n" + cause;
+    return opened;
 }
 
 bool driverOpen()
@@ -40,8 +48,10 @@ bool driverOpen()
     return s.driver.valid();
 }
 
-void fail(ShellPort& port, const char* caption, const char* text)
+// A fatal failure: its box, then the window closes and the program ends with exit status 1.
+void fail(ShellPort& port, const char* caption, const std::string& text)
 {
+    agentState().exitCode = kFatalExitCode;
     port.showStopBox(caption, text);
     port.closeWindow();
 }
@@ -59,7 +69,7 @@ void AgentOnCreate(ShellPort& port)
     }
     // The driver is open before the component interface is registered, so the first callback
     // finds it.
-    if (!openDriver()) return fail(port, kDriverCaption, kDriverText);
+    if (std::string text = kDriverText; !openDriver(text)) return fail(port, kDriverCaption, text);
     if (RegisterWithServiceProvider() != 0) port.startRetryTimer(platform::timing().agentRetryTimerMs);
 }
 
@@ -68,7 +78,9 @@ void AgentOnTimer(ShellPort& port)
     AgentState& s = agentState();
     if (RegisterWithServiceProvider() == 0) {
         port.stopRetryTimer();
-        if (!driverOpen() && !openDriver()) fail(port, kDriverCaption, kDriverRetryText);
+        if (std::string text = kDriverRetryText; !driverOpen() && !openDriver(text)) {
+            fail(port, kDriverCaption, text);
+        }
         return;
     }
     if (++s.retryCount < platform::timing().agentRetryCount) return;
@@ -94,7 +106,7 @@ void AgentOnDestroy(ShellPort& port)
         std::lock_guard lock(s.adapterLock);
         s.driver.close();
     }
-    port.postQuit(0);
+    port.postQuit(agentState().exitCode);
 }
 
 std::vector<StatusLine> AgentStatusLines()

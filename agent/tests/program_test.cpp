@@ -226,22 +226,34 @@ protected:
     std::unique_ptr<ChildProcess> agent_;
 };
 
-TEST_F(Program, FailuresAtStartShowTheirBoxAndEndTheProgram)
+TEST_F(Program, FailuresAtStartNameTheirCauseAndEndTheProgramWithAnError)
 {
+    const std::string missingFile = dir_->path() + "/no-such.sim";
+    const std::string missingSegment = dir_->path() + "/no/such/segment";
     struct Case {
         unsigned keys;
-        const char* machine;
-        const char* box;
+        std::string variable, value;
+        std::string box;
     } const cases[] = {
-        {0, "adapters=2", "Dmi Failure: No any ORVA PCI Network Card on this system. Program will terminate."},
-        {2, "adapters=2;driver=missing", "Dmi VXD Failure: Failed on dyovdmi.vxd"},
+        {0, "VELT_ADAPTER_SIM", "adapters=2",
+         "Dmi Failure: No any ORVA PCI Network Card on this system. Program will terminate."},
+        {2, "VELT_ADAPTER_SIM", "adapters=2;driver=missing", "Dmi VXD Failure: Failed on dyovdmi.vxd\n"},
+        // The simulated machine's own message follows the box's text.
+        {2, "VELT_ADAPTER_SIM", "adapters=2;adapterz=3",
+         "Dmi VXD Failure: Failed on dyovdmi.vxd bad adapter simulation setting \"adapterz=3\""},
+        {2, "VELT_ADAPTER_SIM_FILE", missingFile,
+         "Dmi VXD Failure: Failed on dyovdmi.vxd cannot read the adapter simulation file " + missingFile},
+        {2, "VELT_SEGMENT_DIR", missingSegment,
+         "Dmi VXD Failure: Failed on dyovdmi.vxd cannot create the segment folder " + missingSegment},
     };
     for (const Case& c : cases) {
         addNetKeys(c.keys);
-        env_["VELT_ADAPTER_SIM"] = c.machine;
+        std::map<std::string, std::string> env = env_;
+        env[c.variable] = c.value;
         fs::remove(log("ovagent"));
-        startAgent();
-        EXPECT_EQ(agent_->wait(kGuardMs), 0) << c.machine;
+        agent_ = std::make_unique<ChildProcess>(OVAGENT_PROGRAM, std::vector<std::string>{}, env, log("ovagent"));
+        ASSERT_TRUE(agent_->started());
+        EXPECT_EQ(agent_->wait(kGuardMs), agent::kFatalExitCode) << c.value;
         EXPECT_NE(readText(log("ovagent")).find(c.box), std::string::npos) << readText(log("ovagent"));
     }
 }

@@ -69,7 +69,7 @@ TEST_F(Shell, WithoutNetworkKeysTheBoxEndsTheProgram)
                                              "No any ORVA PCI Network Card on this system.\nProgram will terminate."}}));
     EXPECT_TRUE(port.closed);
     EXPECT_TRUE(port.quit);
-    EXPECT_EQ(port.exitCode, 0);
+    EXPECT_EQ(port.exitCode, agent::kFatalExitCode);
 }
 
 TEST_F(Shell, WithoutTheDriverTheBoxEndsTheProgram)
@@ -81,6 +81,7 @@ TEST_F(Shell, WithoutTheDriverTheBoxEndsTheProgram)
     agent::AgentOnCreate(port);
     EXPECT_EQ(port.boxes, (std::vector<Box>{{"Dmi VXD Failure", "Failed on dyovdmi.vxd"}}));
     EXPECT_TRUE(port.quit);
+    EXPECT_EQ(port.exitCode, agent::kFatalExitCode);
     // Nothing was registered: the driver is open before the registration.
     std::lock_guard lock(recorded().mutex);
     EXPECT_EQ(recorded().registers, 0);
@@ -105,6 +106,7 @@ TEST_F(Shell, WithoutAServiceProviderTheTimerRetriesThenGivesUp)
                                              "Failed to register with the Service Provider.\nOVAGENT.EXE will terminate."}}));
     EXPECT_EQ(port.timerWhileBox, std::vector<bool>{false});
     EXPECT_TRUE(port.quit);
+    EXPECT_EQ(port.exitCode, agent::kFatalExitCode);
     EXPECT_EQ(agent::agentState().connection, nullptr);
     std::lock_guard lock(agent::agentState().adapterLock);
     EXPECT_FALSE(agent::agentState().driver.valid());
@@ -129,6 +131,7 @@ TEST_F(Shell, ARetryThatRegistersStopsTheTimer)
     agent::AgentOnCommand(port, agent::kExitCommandId);
     EXPECT_TRUE(port.closed);
     EXPECT_TRUE(port.quit);
+    EXPECT_EQ(port.exitCode, 0);  // the exit command is no failure
     std::lock_guard lock(recorded().mutex);
     EXPECT_EQ(recorded().unregisters, 1);
 }

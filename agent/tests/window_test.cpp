@@ -79,7 +79,7 @@ TEST_F(Window, NoAdaptersShowTheBoxAndQuit)
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].first, "Dmi Failure");
     EXPECT_TRUE(window.quitPosted());
-    EXPECT_EQ(window.exitCode(), 0);
+    EXPECT_EQ(window.exitCode(), agent::kFatalExitCode);
 }
 
 TEST_F(Window, TheRetryTimerRunsOnTheEventLoopUntilItGivesUp)

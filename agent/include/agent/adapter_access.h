@@ -47,8 +47,10 @@ std::int32_t ReadRegistryValue(std::string_view keyPath, std::string_view valueN
 std::size_t EnumerateNetAdapters(AdapterTable& table);
 
 // Opens "\\.\DYOVDMI.VXD" and sends it the table's adapter list; true when opened. A driver that
-// loaded without an interface is unloaded again by deleting its name.
-bool OpenInstrumentationDriver(drivers::DeviceHandle& driver, AdapterTable& table);
+// loaded without an interface is unloaded again by deleting its name. When the open failed
+// because the simulated machine's settings are faulty, cause (if given) gets the simulator's
+// own message; otherwise it is left empty.
+bool OpenInstrumentationDriver(drivers::DeviceHandle& driver, AdapterTable& table, std::string* cause = nullptr);
 // DYOVDMI_SET_ADAPTER_LIST; a driver that serves fewer adapters lowers the table's count.
 void SendAdapterList(const drivers::DeviceHandle& driver, AdapterTable& table);
 // DYOVDMI_SELECT_ADAPTER; false when the driver refused the row.

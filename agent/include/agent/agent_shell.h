@@ -12,6 +12,8 @@ namespace agent {
 
 inline constexpr int kRetryTimerId = 222;
 inline constexpr int kExitCommandId = 102;
+// The exit status after a failure that ends the program (a box said why).
+inline constexpr int kFatalExitCode = 1;
 
 inline constexpr const char* kWindowClassName = "ovdmi";
 inline constexpr const char* kWindowTitle = "ORVA Dmi 2.0";
