@@ -2,6 +2,7 @@
 // Provider (retrying on the timer), and withdraw everything again when the window goes.
 #include "agent/agent_shell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -70,7 +71,8 @@ void AgentOnCreate(ShellPort& port)
     // The driver is open before the component interface is registered, so the first callback
     // finds it.
     if (std::string text = kDriverText; !openDriver(text)) return fail(port, kDriverCaption, text);
-    if (RegisterWithServiceProvider() != 0) port.startRetryTimer(platform::timing().agentRetryTimerMs);
+    if (RegisterWithServiceProvider() != 0) return port.startRetryTimer(platform::timing().agentRetryTimerMs);
+    port.startWatchTimer(platform::timing().agentWatchMs);
 }
 
 void AgentOnTimer(ShellPort& port)
@@ -79,14 +81,35 @@ void AgentOnTimer(ShellPort& port)
     if (RegisterWithServiceProvider() == 0) {
         port.stopRetryTimer();
         if (std::string text = kDriverRetryText; !driverOpen() && !openDriver(text)) {
-            fail(port, kDriverCaption, text);
+            return fail(port, kDriverCaption, text);
         }
+        port.startWatchTimer(platform::timing().agentWatchMs);
         return;
     }
     if (++s.retryCount < platform::timing().agentRetryCount) return;
     // The timer stops before the box, so no tick comes while it is shown.
     port.stopRetryTimer();
     fail(port, kRegisterCaption, kRegisterText);
+}
+
+void AgentOnWatch(ShellPort& port)
+{
+    AgentState& s = agentState();
+    const platform::TimingProfile& t = platform::timing();
+    if (RegistrationAnswers()) {
+        s.reregisterFailures = 0;
+        return port.startWatchTimer(t.agentWatchMs);
+    }
+    // The registration is lost: what is left of it goes, and a new one is made.
+    UnregisterFromServiceProvider();
+    if (RegisterWithServiceProvider() == 0) {
+        s.reregisterFailures = 0;
+        return port.startWatchTimer(t.agentWatchMs);
+    }
+    std::uint64_t wait = t.agentReregisterFirstMs;
+    for (unsigned i = 0; i < s.reregisterFailures && wait < t.agentReregisterMaxMs; ++i) wait *= 2;
+    ++s.reregisterFailures;
+    port.startWatchTimer(static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, t.agentReregisterMaxMs)));
 }
 
 void AgentOnCommand(ShellPort& port, int commandId)
@@ -97,6 +120,7 @@ void AgentOnCommand(ShellPort& port, int commandId)
 void AgentOnDestroy(ShellPort& port)
 {
     port.stopRetryTimer();
+    port.stopWatchTimer();
     // No new callback comes once the registration is withdrawn; the running ones finish before
     // the driver they use is closed.
     UnregisterFromServiceProvider();

@@ -265,6 +265,29 @@ TEST_F(Program, AManagementClientReadsTheAdaptersThroughTheServiceProvider)
     EXPECT_EQ(client.get(*comp, 4, 2, 1, value), static_cast<DmiErrorStatus>(DMIERR_DIRECT_INTERFACE_NOT_REGISTERED));
 }
 
+TEST_F(Program, ARestartedServiceProviderIsServedAgain)
+{
+    addNetKeys(2);
+    startSp();
+    startAgent();
+    std::optional<DmiId> comp;
+    std::string value;
+    ASSERT_TRUE(eventually([&] {
+        comp = Client().adapterComponent();
+        return comp && Client().get(*comp, 4, 2, 1, value) == 0;
+    })) << readText(log("ovagent"));
+
+    // The SP restarts with its stored database; the agent registers again on its own.
+    sp_->terminate();
+    ASSERT_EQ(sp_->wait(kGuardMs), 0);
+    startSp();
+    EXPECT_TRUE(eventually([&] { return Client().get(*comp, 4, 2, 1, value) == 0; })) << readText(log("ovagent"));
+    EXPECT_EQ(value, kFixtureMac);
+    EXPECT_TRUE(agent_->running());
+    agent_->terminate();
+    EXPECT_EQ(agent_->wait(kGuardMs), 0);
+}
+
 // What a program printed, and how it ended.
 struct Finished {
     int status = -1;
