@@ -1,9 +1,9 @@
 // The adapter table from the registry's network device class keys.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "agent/adapter_access.h"
+#include "platform/net_class.h"
 #include "platform/registry.h"
 
 namespace agent {
@@ -11,14 +11,6 @@ namespace agent {
 namespace {
 
 constexpr std::uint32_t kValueBufferSize = 80;
-constexpr unsigned kLastKeyNumber = 9999;
-
-std::string netClassKey(unsigned number)
-{
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04u", number);
-    return std::string(kNetClassKeyPrefix) + digits;
-}
 
 }  // namespace
 
@@ -32,10 +24,10 @@ std::int32_t ReadRegistryValue(std::string_view keyPath, std::string_view valueN
 std::size_t EnumerateNetAdapters(AdapterTable& table)
 {
     std::size_t found = 0;
-    for (unsigned number = 0; number <= kLastKeyNumber && found < kMaxAdapters; ++number) {
+    for (unsigned number = 0; number <= platform::kLastNetClassNumber && found < kMaxAdapters; ++number) {
         std::uint8_t buffer[kValueBufferSize] = {};
         std::uint32_t size = sizeof buffer;
-        if (ReadRegistryValue(netClassKey(number), kDeviceVxDsValue, buffer, size) != 0) break;
+        if (ReadRegistryValue(platform::netClassKey(number), platform::kDeviceVxDsValue, buffer, size) != 0) break;
         // The text up to its NUL, never beyond what was read.
         const std::size_t length = std::min<std::size_t>(size, sizeof buffer);
         const auto* end = std::find(buffer, buffer + length, std::uint8_t{0});

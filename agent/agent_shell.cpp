@@ -2,6 +2,7 @@
 // Provider (retrying on the timer), and withdraw everything again when the window goes.
 #include "agent/agent_shell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -26,11 +27,19 @@ constexpr const char* kRegisterText =
 constexpr const char* kBannerFirst = "ORVA OV5120 PCI Fast Ethernet Adapter";
 constexpr const char* kBannerSecond = "DMI 2.0 Component Instrumentation";
 
-bool openDriver()
+// Opens the driver; on failure `text` gets the simulated machine's message, when it has one,
+// on a line of its own after the box's text.
+bool openDriver(std::string& text)
 {
     AgentState& s = agentState();
-    std::lock_guard lock(s.adapterLock);
-    return OpenInstrumentationDriver(s.driver, s.table);
+    std::string cause;
+    bool opened = false;
+    {
+        std::lock_guard lock(s.adapterLock);
+        opened = OpenInstrumentationDriver(s.driver, s.table, &cause);
+    }
+    if (!cause.empty()) text += "\n" + cause;
+    return opened;
 }
 
 bool driverOpen()
@@ -40,8 +49,10 @@ bool driverOpen()
     return s.driver.valid();
 }
 
-void fail(ShellPort& port, const char* caption, const char* text)
+// A fatal failure: its box, then the window closes and the program ends with exit status 1.
+void fail(ShellPort& port, const char* caption, const std::string& text)
 {
+    agentState().exitCode = kFatalExitCode;
     port.showStopBox(caption, text);
     port.closeWindow();
 }
@@ -59,8 +70,9 @@ void AgentOnCreate(ShellPort& port)
     }
     // The driver is open before the component interface is registered, so the first callback
     // finds it.
-    if (!openDriver()) return fail(port, kDriverCaption, kDriverText);
-    if (RegisterWithServiceProvider() != 0) port.startRetryTimer(platform::timing().agentRetryTimerMs);
+    if (std::string text = kDriverText; !openDriver(text)) return fail(port, kDriverCaption, text);
+    if (RegisterWithServiceProvider() != 0) return port.startRetryTimer(platform::timing().agentRetryTimerMs);
+    port.startWatchTimer(platform::timing().agentWatchMs);
 }
 
 void AgentOnTimer(ShellPort& port)
@@ -68,13 +80,36 @@ void AgentOnTimer(ShellPort& port)
     AgentState& s = agentState();
     if (RegisterWithServiceProvider() == 0) {
         port.stopRetryTimer();
-        if (!driverOpen() && !openDriver()) fail(port, kDriverCaption, kDriverRetryText);
+        if (std::string text = kDriverRetryText; !driverOpen() && !openDriver(text)) {
+            return fail(port, kDriverCaption, text);
+        }
+        port.startWatchTimer(platform::timing().agentWatchMs);
         return;
     }
     if (++s.retryCount < platform::timing().agentRetryCount) return;
     // The timer stops before the box, so no tick comes while it is shown.
     port.stopRetryTimer();
     fail(port, kRegisterCaption, kRegisterText);
+}
+
+void AgentOnWatch(ShellPort& port)
+{
+    AgentState& s = agentState();
+    const platform::TimingProfile& t = platform::timing();
+    if (RegistrationAnswers()) {
+        s.reregisterFailures = 0;
+        return port.startWatchTimer(t.agentWatchMs);
+    }
+    // The registration is lost: what is left of it goes, and a new one is made.
+    UnregisterFromServiceProvider();
+    if (RegisterWithServiceProvider() == 0) {
+        s.reregisterFailures = 0;
+        return port.startWatchTimer(t.agentWatchMs);
+    }
+    std::uint64_t wait = t.agentReregisterFirstMs;
+    for (unsigned i = 0; i < s.reregisterFailures && wait < t.agentReregisterMaxMs; ++i) wait *= 2;
+    ++s.reregisterFailures;
+    port.startWatchTimer(static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, t.agentReregisterMaxMs)));
 }
 
 void AgentOnCommand(ShellPort& port, int commandId)
@@ -85,6 +120,7 @@ void AgentOnCommand(ShellPort& port, int commandId)
 void AgentOnDestroy(ShellPort& port)
 {
     port.stopRetryTimer();
+    port.stopWatchTimer();
     // No new callback comes once the registration is withdrawn; the running ones finish before
     // the driver they use is closed.
     UnregisterFromServiceProvider();
@@ -94,7 +130,7 @@ void AgentOnDestroy(ShellPort& port)
         std::lock_guard lock(s.adapterLock);
         s.driver.close();
     }
-    port.postQuit(0);
+    port.postQuit(agentState().exitCode);
 }
 
 std::vector<StatusLine> AgentStatusLines()

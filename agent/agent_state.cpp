@@ -30,6 +30,8 @@ void resetAgentState()
     s.componentId = 0;
     s.ciHandle = 0;
     s.retryCount = 0;
+    s.reregisterFailures = 0;
+    s.exitCode = 0;
     s.programFolder.clear();
 }
 

@@ -7,6 +7,7 @@
 
 #include "agent/adapter_access.h"
 #include "drivers/dyovdmi.h"
+#include "drivers/sim_host.h"
 #include "platform/paths.h"
 #include "platform/windows_folder.h"
 
@@ -38,12 +39,14 @@ DriverRequest AllocDriverRequest(std::uint32_t n)
     return r;
 }
 
-bool OpenInstrumentationDriver(drivers::DeviceHandle& driver, AdapterTable& table)
+bool OpenInstrumentationDriver(drivers::DeviceHandle& driver, AdapterTable& table, std::string* cause)
 {
+    if (cause != nullptr) cause->clear();
     std::uint32_t lastError = 0;
     driver = drivers::openDyovdmiDevice(drivers::kDyovdmiDeviceName, lastError);
     if (!driver) {
         if (lastError == drivers::kErrorNotSupported) drivers::deleteDevice(drivers::kDyovdmiDeviceName);
+        if (lastError == drivers::kErrorInvalidData && cause != nullptr) drivers::currentSimHost(*cause);
         return false;
     }
     SendAdapterList(driver, table);

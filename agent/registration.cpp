@@ -14,6 +14,7 @@ namespace agent {
 namespace {
 
 constexpr DmiId kSpComponentId = 1;
+constexpr DmiId kPortIndexGroup = 4;  // the port group, whose attribute 1 is the port's index
 constexpr std::uint32_t kAccessPairs = 3;
 
 CiRegistrar& registrar()
@@ -218,6 +219,29 @@ void ReleaseRegisterInfo(DmiRegisterInfo* info)
         ReleaseLibraryMemory(info->accessList, 0);
     }
     ReleaseLibraryMemory(info, 0);
+}
+
+bool RegistrationAnswers()
+{
+    const AgentState& s = agentState();
+    DmiHandle handle = 0;
+    if (s.componentId == 0 || DmiRegister(&handle) != 0) return false;
+    DmiAttributeData firstPort{};
+    firstPort.id = 1;
+    firstPort.data.type = DMI_DATATYPE_INTEGER;
+    firstPort.data.value.integer = 1;
+    DmiAttributeValues keys{1, &firstPort};
+    DmiDataUnion* value = nullptr;
+    const DmiErrorStatus status = DmiGetAttribute(handle, s.componentId, kPortIndexGroup, 1, &keys, &value);
+    ReleaseDmiDataUnion(value, 0);
+    DmiUnregister(handle);
+    // Any answer of the agent's own (a row it does not have included) shows it is still called.
+    switch (status) {
+    case DMIERR_DIRECT_INTERFACE_NOT_REGISTERED:
+    case DMIERR_COMPONENT_NOT_FOUND:
+    case DMIERR_GROUP_NOT_FOUND: return false;
+    default: return status < DMIERR_RPC_COMM_FAILURE;
+    }
 }
 
 void UnregisterFromServiceProvider()

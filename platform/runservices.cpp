@@ -131,17 +131,21 @@ RegStatus startRunServices(const Registry& registry, std::vector<ServiceStart>& 
 }
 
 bool prepareSystemPlaces(Registry& registry, std::string& error) {
-    if (RegStatus s = registry.createKey(kRunServicesKey); s != RegStatus::Ok) {
-        error = "cannot create the RunServices key in " + registry.hivePath() + " (error " +
-                std::to_string(static_cast<int>(s)) + ")";
+    const std::optional<std::string> system = systemFolder();
+    if (!system) {
+        error = "windir is not set: set it to the simulated machine's Windows folder, outside the "
+                "source checkout, for example: export windir=\"$HOME/.local/share/velt2/WINDOWS\"";
         return false;
     }
-    const std::optional<std::string> system = systemFolder();
-    if (!system) return true;
     std::error_code ec;
     std::filesystem::create_directories(*system, ec);
     if (ec) {
         error = "cannot create the system folder " + *system + ": " + ec.message();
+        return false;
+    }
+    if (RegStatus s = registry.createKey(kRunServicesKey); s != RegStatus::Ok) {
+        error = "cannot create the RunServices key in " + registry.hivePath() + " (error " +
+                std::to_string(static_cast<int>(s)) + ")";
         return false;
     }
     return true;

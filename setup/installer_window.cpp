@@ -111,7 +111,8 @@ void InstallerWindow::closeEvent(QCloseEvent* event) {
 }
 
 void InstallerWindow::showCompletion() {
-    boxes_.show(this, BoxIcon::Information, flow_.completionText(), flow_.completionCaption());
+    const BoxIcon icon = flow_.failedFiles() == 0 ? BoxIcon::Information : BoxIcon::Error;
+    boxes_.show(this, icon, flow_.completionText(), flow_.completionCaption());
     close();
 }
 

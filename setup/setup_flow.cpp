@@ -54,7 +54,11 @@ void SetupFlow::wait() {
 }
 
 std::string SetupFlow::completionText() const {
-    return std::string(mode_ == SetupMode::Install ? kInstallDoneText : kUninstallDoneText);
+    const bool install = mode_ == SetupMode::Install;
+    if (failedFiles() == 0) return std::string(install ? kInstallDoneText : kUninstallDoneText);
+    std::string text(install ? kInstallFailedText : kUninstallFailedText);
+    text.replace(text.find("%d"), 2, std::to_string(failedFiles()));
+    return text;
 }
 
 std::string SetupFlow::completionCaption() const {
@@ -71,23 +75,28 @@ void SetupFlow::installFiles() {
         if (stopping_.load()) return;
         const std::string source = places_.sourceFolder + std::string(name);
         const std::string target = places_.systemFolder + std::string(name);
-        if (copyFileReplacing(source, target))
+        if (!places_.systemFolder.empty() && copyFileReplacing(source, target)) {
             anyCopied_.store(true);
-        else
+        } else {
+            failedFiles_.fetch_add(1);
             window_.showFailure(formatWithName(kCopyFailureText, name), std::string(kCopyFailureCaption));
+        }
         stepDone();
     }
     if (!stopping_.load()) window_.filesHandled();
 }
 
 void SetupFlow::uninstallFiles() {
-    // Only the folder an install recorded is touched; with none recorded nothing is ours to delete.
-    const std::string folder = recordedInstallFolder(registry_);
+    // The folder the install recorded; an entry without one (another installer's, an older
+    // one's) means the system folder.
+    std::string folder = recordedInstallFolder(registry_);
+    if (folder.empty()) folder = places_.systemFolder;
     for (std::string_view name : kSetupFiles) {
         if (stopping_.load()) return;
-        const int result = folder.empty() ? -1 : deleteFileChecked(folder + std::string(name));
-        if (result == -1)
+        if (folder.empty() || deleteFileChecked(folder + std::string(name)) == -1) {
+            failedFiles_.fetch_add(1);
             window_.showFailure(formatWithName(kDeleteFailureText, name), std::string(kDeleteFailureCaption));
+        }
         stepDone();
     }
     if (!stopping_.load()) window_.filesHandled();

@@ -48,6 +48,12 @@ SetupPlaces currentPlaces() {
     return places;
 }
 
+std::string setupRefusal(SetupMode mode, const SetupPlaces& places, const platform::Registry& registry) {
+    if (!places.systemFolder.empty()) return {};
+    if (mode == SetupMode::Uninstall && !recordedInstallFolder(registry).empty()) return {};
+    return std::string(kNoWindowsFolderText);
+}
+
 std::string formatWithName(std::string_view format, std::string_view name) {
     std::string out(format);
     const std::size_t at = out.find("%s");

@@ -22,13 +22,20 @@ int runSetupProgram(int argc, char** argv, MessageBoxPort* boxes) {
     if (QApplication::instance() == nullptr) ownApp = std::make_unique<QApplication>(argc, argv);
 
     QtMessageBoxPort realBoxes;
-    InstallerWindow window(mode, currentPlaces(), platform::Registry::openDefault(),
-                           boxes != nullptr ? *boxes : realBoxes);
+    MessageBoxPort& shown = boxes != nullptr ? *boxes : realBoxes;
+    const SetupPlaces places = currentPlaces();
+    const platform::Registry registry = platform::Registry::openDefault();
+    if (const std::string refusal = setupRefusal(mode, places, registry); !refusal.empty()) {
+        shown.show(nullptr, BoxIcon::Error, refusal,
+                   std::string(mode == SetupMode::Install ? kInstallTitle : kUninstallTitle));
+        return kFailedExitCode;
+    }
+    InstallerWindow window(mode, places, registry, shown);
     QObject::connect(&window, &InstallerWindow::finished, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window.showMaximized();
     QApplication::exec();
-    return 0;
+    return window.flow().succeeded() ? 0 : kFailedExitCode;
 }
 
 }  // namespace setup

@@ -7,6 +7,7 @@
 #include "agent/adapter_access.h"
 #include "agent/agent_state.h"
 #include "drivers/dyovdmi.h"
+#include "platform/net_class.h"
 #include "platform/registry.h"
 
 namespace agenttest {
@@ -24,12 +25,7 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string netKey(unsigned number)
-{
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04u", number);
-    return std::string(agent::kNetClassKeyPrefix) + digits;
-}
+std::string netKey(unsigned number) { return platform::netClassKey(number); }
 
 void writeFile(const std::string& path, const std::string& bytes)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sys/prctl.h>
 #include <thread>
 
 #include "agent/agent_shell.h"
@@ -15,14 +16,8 @@
 #include "agent_fixture.h"
 #include "dmi/dmilink.h"
 #include "dmi/dmistruct.h"
-#include "platform/registry.h"
-#include "platform/runservices.h"
 #include "platform/single_instance.h"
 #include "process_support.h"
-#if defined(AGENT_WITH_SETUP)
-#include "setup/setup_flow.h"
-#include "setup/setup_texts.h"
-#endif
 
 namespace agenttest {
 namespace {
@@ -154,34 +149,6 @@ private:
     bool ok_ = false;
 };
 
-// Variables set for the programs this process starts itself, put back at the end.
-class EnvironmentScope {
-public:
-    explicit EnvironmentScope(const std::map<std::string, std::string>& env)
-    {
-        for (const auto& [name, value] : env) {
-            const char* old = std::getenv(name.c_str());
-            saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-    ~EnvironmentScope()
-    {
-        for (const auto& [name, old] : saved_) {
-            if (old) {
-                ::setenv(name.c_str(), old->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-    EnvironmentScope(const EnvironmentScope&) = delete;
-    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 class Program : public AgentTest {
 protected:
     void SetUp() override
@@ -226,22 +193,34 @@ protected:
     std::unique_ptr<ChildProcess> agent_;
 };
 
-TEST_F(Program, FailuresAtStartShowTheirBoxAndEndTheProgram)
+TEST_F(Program, FailuresAtStartNameTheirCauseAndEndTheProgramWithAnError)
 {
+    const std::string missingFile = dir_->path() + "/no-such.sim";
+    const std::string missingSegment = dir_->path() + "/no/such/segment";
     struct Case {
         unsigned keys;
-        const char* machine;
-        const char* box;
+        std::string variable, value;
+        std::string box;
     } const cases[] = {
-        {0, "adapters=2", "Dmi Failure: No any ORVA PCI Network Card on this system. Program will terminate."},
-        {2, "adapters=2;driver=missing", "Dmi VXD Failure: Failed on dyovdmi.vxd"},
+        {0, "VELT_ADAPTER_SIM", "adapters=2",
+         "Dmi Failure: No any ORVA PCI Network Card on this system. Program will terminate."},
+        {2, "VELT_ADAPTER_SIM", "adapters=2;driver=missing", "Dmi VXD Failure: Failed on dyovdmi.vxd\n"},
+        // The simulated machine's own message follows the box's text.
+        {2, "VELT_ADAPTER_SIM", "adapters=2;adapterz=3",
+         "Dmi VXD Failure: Failed on dyovdmi.vxd bad adapter simulation setting \"adapterz=3\""},
+        {2, "VELT_ADAPTER_SIM_FILE", missingFile,
+         "Dmi VXD Failure: Failed on dyovdmi.vxd cannot read the adapter simulation file " + missingFile},
+        {2, "VELT_SEGMENT_DIR", missingSegment,
+         "Dmi VXD Failure: Failed on dyovdmi.vxd cannot create the segment folder " + missingSegment},
     };
     for (const Case& c : cases) {
         addNetKeys(c.keys);
-        env_["VELT_ADAPTER_SIM"] = c.machine;
+        std::map<std::string, std::string> env = env_;
+        env[c.variable] = c.value;
         fs::remove(log("ovagent"));
-        startAgent();
-        EXPECT_EQ(agent_->wait(kGuardMs), 0) << c.machine;
+        agent_ = std::make_unique<ChildProcess>(OVAGENT_PROGRAM, std::vector<std::string>{}, env, log("ovagent"));
+        ASSERT_TRUE(agent_->started());
+        EXPECT_EQ(agent_->wait(kGuardMs), agent::kFatalExitCode) << c.value;
         EXPECT_NE(readText(log("ovagent")).find(c.box), std::string::npos) << readText(log("ovagent"));
     }
 }
@@ -286,68 +265,109 @@ TEST_F(Program, AManagementClientReadsTheAdaptersThroughTheServiceProvider)
     EXPECT_EQ(client.get(*comp, 4, 2, 1, value), static_cast<DmiErrorStatus>(DMIERR_DIRECT_INTERFACE_NOT_REGISTERED));
 }
 
-#if defined(AGENT_WITH_SETUP)
-class InstantWindow final : public setup::SetupWindowPort {
-public:
-    void showFailure(const std::string& text, const std::string&) override { failures.push_back(text); }
-    void progressChanged() override {}
-    void filesHandled() override { flow->startRegistryStep(); }
-    setup::SetupFlow* flow = nullptr;
-    std::vector<std::string> failures;
-};
-
-std::vector<std::string> runSetup(setup::SetupMode mode, const std::string& source, const std::string& system)
-{
-    setup::SetupPlaces places;
-    places.sourceFolder = source;
-    places.systemFolder = system;
-    InstantWindow window;
-    setup::SetupFlow flow(mode, places, platform::Registry::openDefault(), window);
-    window.flow = &flow;
-    flow.start();
-    flow.wait();
-    return window.failures;
-}
-
-TEST_F(Program, InstallBootQueryAndUninstall)
+TEST_F(Program, ARestartedServiceProviderIsServedAgain)
 {
     addNetKeys(2);
-    platform::Registry registry = platform::Registry::openDefault();
-    std::string error;
-    ASSERT_TRUE(platform::prepareSystemPlaces(registry, error)) << error;
-    const std::string system = windir_ + "/SYSTEM/";
-    EXPECT_TRUE(runSetup(setup::SetupMode::Install, std::string(AGENT_STAGE_DIR) + "/", system).empty());
-    ASSERT_TRUE(fs::exists(system + "ovagent.exe"));
-    ASSERT_TRUE(fs::exists(system + "orva.mif"));
-
     startSp();
-    // Boot: the RunServices step starts the installed agent, which adds its component from the
-    // orva.mif beside it.
-    const EnvironmentScope environment(env_);
-    std::vector<platform::ServiceStart> starts;
-    ASSERT_EQ(platform::startRunServices(registry, starts), platform::RegStatus::Ok);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].valueName, setup::kRunServicesValue);
-    ASSERT_GT(starts[0].pid, 0) << starts[0].error;
+    startAgent();
     std::optional<DmiId> comp;
-    const bool listed = eventually([&] { return (comp = Client().adapterComponent()).has_value(); });
-    if (listed) {
-        Client client;
-        std::string value;
-        EXPECT_TRUE(eventually([&] { return client.get(*comp, 4, 3, 2, value) == 0; }));
-        EXPECT_EQ(value, "00:40:05:51:20:02");
-    }
-    ::kill(starts[0].pid, SIGTERM);
-    EXPECT_EQ(waitForPid(starts[0].pid, kGuardMs), 0);
-    ASSERT_TRUE(listed);
+    std::string value;
+    ASSERT_TRUE(eventually([&] {
+        comp = Client().adapterComponent();
+        return comp && Client().get(*comp, 4, 2, 1, value) == 0;
+    })) << readText(log("ovagent"));
 
-    EXPECT_TRUE(runSetup(setup::SetupMode::Uninstall, system, system).empty());
-    for (std::string_view name : setup::kSetupFiles) EXPECT_FALSE(fs::exists(system + std::string(name))) << name;
-    starts.clear();
-    platform::startRunServices(registry, starts);
-    EXPECT_TRUE(starts.empty());
+    // The SP restarts with its stored database; the agent registers again on its own.
+    sp_->terminate();
+    ASSERT_EQ(sp_->wait(kGuardMs), 0);
+    startSp();
+    EXPECT_TRUE(eventually([&] { return Client().get(*comp, 4, 2, 1, value) == 0; })) << readText(log("ovagent"));
+    EXPECT_EQ(value, kFixtureMac);
+    EXPECT_TRUE(agent_->running());
+    agent_->terminate();
+    EXPECT_EQ(agent_->wait(kGuardMs), 0);
 }
-#endif
+
+// What a program printed, and how it ended.
+struct Finished {
+    int status = -1;
+    std::string output;
+};
+
+// The README's road on a fresh machine: a Windows folder and a registry that nothing has touched.
+class ReadmeRoad : public Program {
+protected:
+    void SetUp() override
+    {
+        Program::SetUp();
+        // The agent that runservices starts outlives runservices; as its subreaper this process
+        // can wait for it.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        fresh_ = dir_->path() + "/fresh";
+        fs::create_directories(fresh_);
+        env_["windir"] = fresh_ + "/WINDOWS";
+        env_["VELT_REGISTRY"] = fresh_ + "/registry.hive";
+    }
+
+    Finished run(const std::string& program, const std::vector<std::string>& arguments)
+    {
+        const std::string output = fresh_ + "/output.log";
+        fs::remove(output);
+        ChildProcess child(program, arguments, env_, output);
+        Finished f;
+        f.status = child.wait(kGuardMs);
+        f.output = readText(output);
+        return f;
+    }
+
+    std::string fresh_;
+};
+
+TEST_F(ReadmeRoad, PrepareInstallBootListReadAndUninstall)
+{
+    const Finished prepared = run(RUNSERVICES_PROGRAM, {"--prepare"});
+    ASSERT_EQ(prepared.status, 0) << prepared.output;
+    startSp();
+    const Finished installed = run(std::string(AGENT_STAGE_DIR) + "/ovsetup.exe", {});
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    EXPECT_NE(installed.output.find("DMI 2.0 Install OK!"), std::string::npos) << installed.output;
+
+    // Boot: runservices starts the installed agent, which adds its component and registers.
+    const Finished booted = run(RUNSERVICES_PROGRAM, {});
+    ASSERT_EQ(booted.status, 0) << booted.output;
+    const std::size_t at = booted.output.find("as process ");
+    ASSERT_NE(at, std::string::npos) << booted.output;
+    const pid_t agent = static_cast<pid_t>(std::stol(booted.output.substr(at + 11)));
+    Finished listed;
+    ASSERT_TRUE(eventually([&] {
+        listed = run(DMICTL_PROGRAM, {"list"});
+        return listed.output.find("instrumentation") != std::string::npos;
+    })) << listed.output;
+    EXPECT_NE(listed.output.find("\"ORVA OV5120 PCI Fast Ethernet Adapter\""), std::string::npos) << listed.output;
+    const std::size_t component = listed.output.find("component ", listed.output.find("instrumentation"));
+    ASSERT_NE(component, std::string::npos) << listed.output;
+    const std::string id = std::to_string(std::stoul(listed.output.substr(component + 10)));
+
+    // The second adapter's address, and every attribute of the first adapter's driver.
+    const Finished address = run(DMICTL_PROGRAM, {"get", "--component", id, "--group", "4", "--attribute", "2",
+                                                  "--key", "1=i:2"});
+    EXPECT_EQ(address.status, 0) << address.output;
+    EXPECT_NE(address.output.find("= \"00:40:05:51:20:02\""), std::string::npos) << address.output;
+    const Finished driver = run(DMICTL_PROGRAM, {"get", "--component", id, "--group", "6", "--key", "1=i:1"});
+    EXPECT_EQ(driver.status, 0) << driver.output;
+    EXPECT_NE(driver.output.find("\"Network Device Interface Specification\""), std::string::npos) << driver.output;
+
+    ::kill(agent, SIGTERM);
+    EXPECT_EQ(waitForPid(agent, kGuardMs), 0);
+
+    const std::string system = fresh_ + "/WINDOWS/SYSTEM/";
+    const Finished removed = run(system + "ovsetup.exe", {"UNINSTALL"});
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_NE(removed.output.find("DMI 2.0 Uninstall OK!"), std::string::npos) << removed.output;
+    EXPECT_TRUE(fs::is_empty(system));
+    const Finished after = run(RUNSERVICES_PROGRAM, {});
+    EXPECT_NE(after.output.find("nothing registered to start"), std::string::npos) << after.output;
+}
 
 }  // namespace
 }  // namespace agenttest

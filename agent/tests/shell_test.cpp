@@ -28,6 +28,12 @@ public:
         period = periodMs;
     }
     void stopRetryTimer() override { timerRunning = false; }
+    void startWatchTimer(std::uint32_t periodMs) override
+    {
+        watchRunning = true;
+        watchPeriods.push_back(periodMs);
+    }
+    void stopWatchTimer() override { watchRunning = false; }
     void closeWindow() override
     {
         if (closed) return;
@@ -44,6 +50,8 @@ public:
     std::vector<bool> timerWhileBox;
     bool timerRunning = false;
     std::uint32_t period = 0;
+    bool watchRunning = false;
+    std::vector<std::uint32_t> watchPeriods;
     bool closed = false;
     bool quit = false;
     int exitCode = -1;
@@ -56,6 +64,9 @@ platform::TimingProfile quickRetries()
     platform::TimingProfile t = platform::defaultTiming();
     t.agentRetryTimerMs = 7;
     t.agentRetryCount = 3;
+    t.agentWatchMs = 9;
+    t.agentReregisterFirstMs = 10;
+    t.agentReregisterMaxMs = 40;
     return t;
 }
 
@@ -69,7 +80,7 @@ TEST_F(Shell, WithoutNetworkKeysTheBoxEndsTheProgram)
                                              "No any ORVA PCI Network Card on this system.\nProgram will terminate."}}));
     EXPECT_TRUE(port.closed);
     EXPECT_TRUE(port.quit);
-    EXPECT_EQ(port.exitCode, 0);
+    EXPECT_EQ(port.exitCode, agent::kFatalExitCode);
 }
 
 TEST_F(Shell, WithoutTheDriverTheBoxEndsTheProgram)
@@ -81,6 +92,7 @@ TEST_F(Shell, WithoutTheDriverTheBoxEndsTheProgram)
     agent::AgentOnCreate(port);
     EXPECT_EQ(port.boxes, (std::vector<Box>{{"Dmi VXD Failure", "Failed on dyovdmi.vxd"}}));
     EXPECT_TRUE(port.quit);
+    EXPECT_EQ(port.exitCode, agent::kFatalExitCode);
     // Nothing was registered: the driver is open before the registration.
     std::lock_guard lock(recorded().mutex);
     EXPECT_EQ(recorded().registers, 0);
@@ -105,6 +117,7 @@ TEST_F(Shell, WithoutAServiceProviderTheTimerRetriesThenGivesUp)
                                              "Failed to register with the Service Provider.\nOVAGENT.EXE will terminate."}}));
     EXPECT_EQ(port.timerWhileBox, std::vector<bool>{false});
     EXPECT_TRUE(port.quit);
+    EXPECT_EQ(port.exitCode, agent::kFatalExitCode);
     EXPECT_EQ(agent::agentState().connection, nullptr);
     std::lock_guard lock(agent::agentState().adapterLock);
     EXPECT_FALSE(agent::agentState().driver.valid());
@@ -120,6 +133,7 @@ TEST_F(Shell, ARetryThatRegistersStopsTheTimer)
     startSp();
     agent::AgentOnTimer(port);
     EXPECT_FALSE(port.timerRunning);
+    EXPECT_EQ(port.watchPeriods, std::vector<std::uint32_t>{9});  // registered: the watch begins
     EXPECT_TRUE(port.boxes.empty());
     EXPECT_EQ(agent::agentState().ciHandle, 77u);
     EXPECT_EQ(adapterComponents().size(), 1u);
@@ -129,8 +143,77 @@ TEST_F(Shell, ARetryThatRegistersStopsTheTimer)
     agent::AgentOnCommand(port, agent::kExitCommandId);
     EXPECT_TRUE(port.closed);
     EXPECT_TRUE(port.quit);
+    EXPECT_EQ(port.exitCode, 0);  // the exit command is no failure
     std::lock_guard lock(recorded().mutex);
     EXPECT_EQ(recorded().unregisters, 1);
+}
+
+// The client library's own registration: the SP calls the agent's entry points.
+class ShellWithServiceProvider : public Shell {
+protected:
+    void SetUp() override
+    {
+        Shell::SetUp();
+        agent::SetCiRegistrar(agent::defaultCiRegistrar());
+    }
+    // The first adapter's permanent address as a management client reads it; "" when refused.
+    std::string firstAddress()
+    {
+        DmiHandle h = 0;
+        if (DmiRegister(&h) != 0) return {};
+        DmiAttributeData key{};
+        key.id = 1;
+        key.data.type = DMI_DATATYPE_INTEGER;
+        key.data.value.integer = 1;
+        DmiAttributeValues keys{1, &key};
+        DmiDataUnion* value = nullptr;
+        std::string text;
+        if (DmiGetAttribute(h, agent::agentState().componentId, 4, 2, &keys, &value) == 0 && value != nullptr &&
+            value->value.str != nullptr) {
+            text.assign(value->value.str->body, value->value.str->size);
+        }
+        ReleaseDmiDataUnion(value, 0);
+        DmiUnregister(h);
+        return text.c_str();
+    }
+};
+
+TEST_F(ShellWithServiceProvider, ALostRegistrationIsMadeAgainWithABoundedBackOff)
+{
+    const platform::TimingOverride timing(quickRetries());
+    addNetKeys(2);
+    startSp();
+    RecordingPort port;
+    agent::AgentOnCreate(port);
+    ASSERT_EQ(port.watchPeriods, std::vector<std::uint32_t>{9});
+    ASSERT_EQ(firstAddress(), kFixtureMac);
+    const DmiId component = agent::agentState().componentId;
+
+    agent::AgentOnWatch(port);  // still called: the watch goes on
+    EXPECT_EQ(port.watchPeriods.back(), 9u);
+
+    // The SP goes away: each attempt to register again waits twice as long, up to the bound.
+    stopSp();
+    for (int i = 0; i < 4; ++i) agent::AgentOnWatch(port);
+    EXPECT_EQ(port.watchPeriods, (std::vector<std::uint32_t>{9, 9, 10, 20, 40, 40}));
+    EXPECT_TRUE(port.boxes.empty());
+    EXPECT_FALSE(port.closed);
+
+    // It comes back with its stored database: the same component is served again.
+    startSp();
+    EXPECT_EQ(firstAddress(), "");
+    agent::AgentOnWatch(port);
+    EXPECT_EQ(port.watchPeriods.back(), 9u);
+    EXPECT_EQ(agent::agentState().componentId, component);
+    EXPECT_EQ(adapterComponents(), std::vector<DmiId>{component});
+    EXPECT_EQ(firstAddress(), kFixtureMac);
+
+    // After a successful attempt the back-off starts from its first wait again.
+    stopSp();
+    agent::AgentOnWatch(port);
+    EXPECT_EQ(port.watchPeriods.back(), 10u);
+    agent::AgentOnDestroy(port);
+    EXPECT_FALSE(port.watchRunning);
 }
 
 TEST_F(Shell, ShutDownUnregistersThenWaitsForRunningCallbacksBeforeClosingTheDriver)

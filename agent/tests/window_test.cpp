@@ -51,6 +51,7 @@ TEST_F(Window, IsHiddenAndNamedAsTheAgentsWindow)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("ORVA Dmi 2.0"));
     EXPECT_EQ(window.objectName(), QStringLiteral("ovdmi"));
     EXPECT_FALSE(window.retryTimerActive());
+    EXPECT_TRUE(window.watchTimerActive());  // registered: the watch runs
     EXPECT_TRUE(boxes_.empty());
     EXPECT_FALSE(window.quitPosted());
 
@@ -68,6 +69,7 @@ TEST_F(Window, IsHiddenAndNamedAsTheAgentsWindow)
     window.exitAction()->trigger();
     EXPECT_TRUE(window.destroyed());
     EXPECT_TRUE(window.quitPosted());
+    EXPECT_FALSE(window.watchTimerActive());
     std::lock_guard lock(recorded().mutex);
     EXPECT_EQ(recorded().unregisters, 1);
 }
@@ -79,7 +81,7 @@ TEST_F(Window, NoAdaptersShowTheBoxAndQuit)
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].first, "Dmi Failure");
     EXPECT_TRUE(window.quitPosted());
-    EXPECT_EQ(window.exitCode(), 0);
+    EXPECT_EQ(window.exitCode(), agent::kFatalExitCode);
 }
 
 TEST_F(Window, TheRetryTimerRunsOnTheEventLoopUntilItGivesUp)

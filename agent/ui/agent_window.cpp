@@ -128,8 +128,12 @@ void AgentWindow::closeWindow()
 
 void AgentWindow::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != timer_.timerId()) return QMainWindow::timerEvent(event);
-    agent::AgentOnTimer(*this);
+    if (event->timerId() == timer_.timerId()) return agent::AgentOnTimer(*this);
+    if (event->timerId() == watch_.timerId()) {
+        watch_.stop();  // one tick; the watch sets its next period itself
+        return agent::AgentOnWatch(*this);
+    }
+    QMainWindow::timerEvent(event);
 }
 
 void AgentWindow::closeEvent(QCloseEvent* event)
@@ -146,6 +150,10 @@ void AgentWindow::showStopBox(std::string_view caption, std::string_view text)
 void AgentWindow::startRetryTimer(std::uint32_t periodMs) { timer_.start(static_cast<int>(periodMs), this); }
 
 void AgentWindow::stopRetryTimer() { timer_.stop(); }
+
+void AgentWindow::startWatchTimer(std::uint32_t periodMs) { watch_.start(static_cast<int>(periodMs), this); }
+
+void AgentWindow::stopWatchTimer() { watch_.stop(); }
 
 void AgentWindow::postQuit(int code)
 {

@@ -5,6 +5,7 @@
 
 #include "diag/adapter.h"
 #include "drivers/ovnic.h"
+#include "drivers/sim_host.h"
 
 namespace diag {
 
@@ -17,7 +18,7 @@ std::string hex(const char* pattern, std::uint32_t value)
     return text;
 }
 
-BoxRequest errorBox(const char* text, const char* caption)
+BoxRequest errorBox(const std::string& text, const char* caption)
 {
     BoxRequest box;
     box.text = text;
@@ -26,13 +27,22 @@ BoxRequest errorBox(const char* text, const char* caption)
     return box;
 }
 
+// The box's text, followed on a line of its own by the simulated machine's message when its
+// settings are at fault.
+std::string withMachineFault(const char* text)
+{
+    std::string fault;
+    if (drivers::currentSimHost(fault) != nullptr || fault.empty()) return text;
+    return std::string(text) + "\n" + fault;
+}
+
 }  // namespace
 
 StartResult startDiagnostics(CAdapter& adapter, MessageBoxPort& boxes)
 {
     if (!adapter.OpenAdapter()) {
         adapter.CloseAdapterDriver();
-        boxes.show(errorBox(kNoDriverText, kNoDriverCaption));
+        boxes.show(errorBox(withMachineFault(kNoDriverText), kNoDriverCaption));
         return StartResult::NoDriver;
     }
     if (adapter.DetectAdapter() == 0) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "diag/adapter.h"
@@ -66,6 +69,51 @@ TEST_F(DiagAppTest, StartUpFailuresShowTheirBoxAndLeaveNothingHeld)
     EXPECT_GT(host->dmaUnitsInUse(), 0u);
     endDiagnostics(adapter);
     EXPECT_EQ(host->dmaUnitsInUse(), 0u);
+}
+
+// The machine that the environment describes, with one variable set for the case.
+class EnvironmentMachine : public DiagAppTest {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/diag-app-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override
+    {
+        for (const char* name : kVariables) ::unsetenv(name);
+        std::filesystem::remove_all(dir_);
+        DiagAppTest::TearDown();
+    }
+    static constexpr const char* kVariables[] = {"VELT_ADAPTER_SIM", "VELT_ADAPTER_SIM_FILE", "VELT_SEGMENT_DIR"};
+    std::string dir_;
+};
+
+TEST_F(EnvironmentMachine, FaultySettingsNameTheirCauseInTheDriverBox)
+{
+    const std::string missingFile = dir_ + "/no-such.sim";
+    const std::string missingSegment = dir_ + "/no/such/segment";
+    struct Case {
+        const char* variable;
+        std::string value, cause;
+    };
+    const Case cases[] = {
+        {"VELT_ADAPTER_SIM", "adapters=2;adapterz=3", "bad adapter simulation setting \"adapterz=3\""},
+        {"VELT_ADAPTER_SIM_FILE", missingFile, "cannot read the adapter simulation file " + missingFile},
+        {"VELT_SEGMENT_DIR", missingSegment, "cannot create the segment folder " + missingSegment},
+    };
+    for (const Case& c : cases) {
+        drivers::installSimHost(nullptr);
+        for (const char* name : kVariables) ::unsetenv(name);
+        ::setenv(c.variable, c.value.c_str(), 1);
+        CAdapter adapter;
+        FakeBoxes boxes;
+        EXPECT_EQ(startDiagnostics(adapter, boxes), StartResult::NoDriver) << c.value;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.value;
+        EXPECT_EQ(boxes.shown[0].text.rfind(std::string(kNoDriverText) + "\n" + c.cause, 0), 0u) << boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].caption, kNoDriverCaption);
+    }
 }
 
 TEST_F(DiagAppTest, NdisGuardAsksStopsTestsAndRestarts)

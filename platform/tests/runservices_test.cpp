@@ -105,6 +105,23 @@ TEST_F(RunServicesTest, StartsEveryRegisteredProgramFromTheSystemFolder) {
     EXPECT_EQ(starts[1].error, ENOENT);
 }
 
+TEST_F(RunServicesTest, PreparingWithoutWindirMakesNothingAndSaysWhatToSet) {
+    ::unsetenv("windir");
+    std::string error;
+    EXPECT_FALSE(prepareSystemPlaces(*registry_, error));
+    EXPECT_NE(error.find("windir is not set"), std::string::npos) << error;
+    EXPECT_NE(error.find("export windir="), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(registry_->hivePath()));
+}
+
+TEST_F(RunServicesTest, PreparingMakesTheSystemFolderAndTheKey) {
+    fs::remove_all(root_ / "WINDOWS");
+    std::string error;
+    ASSERT_TRUE(prepareSystemPlaces(*registry_, error)) << error;
+    EXPECT_TRUE(fs::is_directory(root_ / "WINDOWS" / "SYSTEM"));
+    EXPECT_EQ(registry_->openKey(kRunServicesKey), RegStatus::Ok);
+}
+
 TEST_F(RunServicesTest, ProgramsWithAFolderAndThoseNotExecutable) {
     writeProgram(root_ / "tool");
     EXPECT_EQ(resolveProgram((root_ / "tool").string()), (root_ / "tool").string());

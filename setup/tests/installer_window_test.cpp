@@ -103,8 +103,8 @@ TEST(InstallerWindow, InstallRunsToItsCompletionBox) {
         EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Error);
         EXPECT_EQ(boxes.boxes[0].text, "Can't copy file orva.mif");
         EXPECT_EQ(boxes.boxes[0].caption, "File Copy Failure");
-        EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Information);
-        EXPECT_EQ(boxes.boxes[1].text, "DMI 2.0 Install OK!\nRestart computer to active.");
+        EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Error);
+        EXPECT_EQ(boxes.boxes[1].text, "DMI 2.0 Install failed!\n1 of the 4 files could not be copied.");
         EXPECT_EQ(boxes.boxes[1].caption, "End Installation");
     }
     // The window as it stood at the failure box: two of five steps done.
@@ -132,7 +132,8 @@ TEST(InstallerWindow, CompletionPictureShowsTheFullBar) {
     // Nothing installed: four delete failures, then the completion; the first picture is taken
     // at the first failure, so take the full bar now.
     ASSERT_EQ(boxes.boxes.size(), 5u);
-    EXPECT_EQ(boxes.boxes[4].text, "DMI 2.0 Uninstall OK!");
+    EXPECT_EQ(boxes.boxes[4].icon, BoxIcon::Error);
+    EXPECT_EQ(boxes.boxes[4].text, "DMI 2.0 Uninstall failed!\n4 of the 4 files could not be deleted.");
     EXPECT_EQ(boxes.boxes[4].caption, "End Uninstallation");
     window.show();
     const QImage full = window.grab().toImage();
@@ -172,9 +173,48 @@ TEST(SetupProgram, SecondStartEndsAtOnceAndAFirstRunsToTheEnd) {
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
     }
-    EXPECT_EQ(runSetupProgram(2, argv, &boxes), 0);  // an uninstall with nothing recorded
+    // An uninstall with nothing installed: its files fail, and so does the program.
+    EXPECT_EQ(runSetupProgram(2, argv, &boxes), kFailedExitCode);
     ASSERT_EQ(boxes.boxes.size(), 5u);
-    EXPECT_EQ(boxes.boxes.back().text, "DMI 2.0 Uninstall OK!");
+    EXPECT_EQ(boxes.boxes.back().text, "DMI 2.0 Uninstall failed!\n4 of the 4 files could not be deleted.");
+
+    // Files in the system folder and an entry to remove: done, and the program says so.
+    for (std::string_view name : kSetupFiles) testing::writeFile(tree.system / std::string(name), "installed");
+    platform::Registry hive(tree.hive);
+    writeSetupRegistry(hive, tree.system.string() + "/", "");
+    boxes.boxes.clear();
+    EXPECT_EQ(runSetupProgram(2, argv, &boxes), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "DMI 2.0 Uninstall OK!");
+    EXPECT_TRUE(fs::is_empty(tree.system));
+}
+
+TEST(SetupProgram, WithoutWindirNothingIsWrittenAndTheProgramFails) {
+    app();
+    ScratchTree tree;
+    const fs::path locks = tree.root / "locks";
+    const fs::path here = tree.root / "here";
+    fs::create_directories(locks);
+    fs::create_directories(here);
+    testing::EnvScope lockDir("VELT_LOCK_DIR", locks.c_str());
+    testing::EnvScope registry("VELT_REGISTRY", tree.hive.c_str());
+    tree.unsetWindir();
+    testing::CwdScope cwd(here);
+    char program[] = "ovsetup.exe";
+    char word[] = "UNINSTALL";
+    for (int argc : {1, 2}) {
+        char* argv[] = {program, argc == 2 ? word : nullptr, nullptr};
+        RecordingBoxes boxes;
+        EXPECT_EQ(runSetupProgram(argc, argv, &boxes), kFailedExitCode);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Error);
+        EXPECT_EQ(boxes.boxes[0].text,
+                  "The Windows folder is not set.\nSet the environment variable windir to it and start ovsetup again.");
+        EXPECT_EQ(boxes.boxes[0].caption, argc == 2 ? "ORVA Dmi 2.0 Uninstallation" : "ORVA Dmi 2.0 Installation");
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    }
+    EXPECT_TRUE(fs::is_empty(here));
+    EXPECT_EQ(platform::Registry(tree.hive).openKey(kUninstallKey), platform::RegStatus::NotFound);
 }
 
 }  // namespace

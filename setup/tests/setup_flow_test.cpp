@@ -39,6 +39,7 @@ struct RunResult {
     std::vector<std::pair<std::string, std::string>> failures;
     std::string completionText;
     std::string completionCaption;
+    bool succeeded = false;
 };
 
 RunResult runFlow(SetupMode mode, const SetupPlaces& places, const std::string& hive) {
@@ -51,7 +52,7 @@ RunResult runFlow(SetupMode mode, const SetupPlaces& places, const std::string& 
     EXPECT_EQ(window.repaints, kProgressSteps);
     EXPECT_TRUE(flow.takeCompletion());
     EXPECT_FALSE(flow.takeCompletion());  // the completion box comes once
-    return {window.failures, flow.completionText(), flow.completionCaption()};
+    return {window.failures, flow.completionText(), flow.completionCaption(), flow.succeeded()};
 }
 
 std::string rawValue(const std::string& hive, std::string_view key, std::string_view name) {
@@ -70,6 +71,7 @@ TEST(SetupFlow, InstallThenUninstall) {
 
     const RunResult install = runFlow(SetupMode::Install, tree.places(), tree.hive);
     EXPECT_TRUE(install.failures.empty());
+    EXPECT_TRUE(install.succeeded);
     EXPECT_EQ(install.completionText, "DMI 2.0 Install OK!\nRestart computer to active.");
     EXPECT_EQ(install.completionCaption, "End Installation");
     for (std::string_view name : kSetupFiles)
@@ -96,13 +98,16 @@ TEST(SetupFlow, InstallThenUninstall) {
     for (std::string_view name : kSetupFiles) EXPECT_TRUE(fs::exists(tree.source / std::string(name)));
 }
 
-TEST(SetupFlow, FailedFilesAreReportedAndTheRestStillHappens) {
+TEST(SetupFlow, FailedFilesAreReportedTheRestStillHappensAndTheEndSaysSo) {
     ScratchTree tree;  // no RunServices key in this registry
     fs::remove(tree.source / "orva.mif");
     const RunResult install = runFlow(SetupMode::Install, tree.places(), tree.hive);
     ASSERT_EQ(install.failures.size(), 1u);
     EXPECT_EQ(install.failures[0].first, "Can't copy file orva.mif");
     EXPECT_EQ(install.failures[0].second, "File Copy Failure");
+    EXPECT_EQ(install.completionText, "DMI 2.0 Install failed!\n1 of the 4 files could not be copied.");
+    EXPECT_EQ(install.completionCaption, "End Installation");
+    EXPECT_FALSE(install.succeeded);
     EXPECT_TRUE(fs::exists(tree.system / "ovsetup.exe"));  // the files after it still came
     platform::Registry reg(tree.hive);
     EXPECT_EQ(reg.openKey(kRunServicesKey), RegStatus::NotFound);  // nothing written, nothing said
@@ -116,55 +121,68 @@ TEST(SetupFlow, FailedFilesAreReportedAndTheRestStillHappens) {
         {"Can't delete file dyovdmi.vxd", "File Delete Failure"},
         {"Can't delete file orva.mif", "File Delete Failure"}};
     EXPECT_EQ(uninstall.failures, expected);
-    EXPECT_EQ(uninstall.completionText, "DMI 2.0 Uninstall OK!");
+    EXPECT_EQ(uninstall.completionText, "DMI 2.0 Uninstall failed!\n2 of the 4 files could not be deleted.");
+    EXPECT_FALSE(uninstall.succeeded);
     EXPECT_EQ(reg.openKey(kUninstallKey), RegStatus::NotFound);
     EXPECT_FALSE(fs::exists(tree.system / "ovagent.exe"));
 }
 
-TEST(SetupFlow, UninstallTouchesOnlyTheFolderItInstalledTo) {
+TEST(SetupFlow, AnEntryWithoutItsFolderIsRemovedFromTheSystemFolder) {
     ScratchTree tree;
     tree.seedRunServices();
-    // Nothing installed yet: the four names in the system folder are not ours.
-    for (std::string_view name : kSetupFiles) testing::writeFile(tree.system / std::string(name), "foreign");
-    const RunResult none = runFlow(SetupMode::Uninstall, tree.places(), tree.hive);
-    EXPECT_EQ(none.failures.size(), kSetupFiles.size());
-    EXPECT_EQ(none.failures[0].first, "Can't delete file ovagent.exe");
-    for (std::string_view name : kSetupFiles) EXPECT_EQ(testing::readFile(tree.system / std::string(name)), "foreign");
+    // An entry of another (or an older) installer: no "InstallLocation" value.
+    for (std::string_view name : kSetupFiles) testing::writeFile(tree.system / std::string(name), "installed");
+    {
+        platform::Registry reg(tree.hive);
+        ASSERT_EQ(reg.createKey(kUninstallKey), RegStatus::Ok);
+        reg.setString(kUninstallKey, kDisplayNameValue, kProductName);
+        reg.setString(kUninstallKey, kUninstallStringValue, uninstallCommand(tree.system.string() + "/"));
+        reg.setString(kRunServicesKey, kRunServicesValue, kRunServicesData);
+    }
+    const RunResult uninstall = runFlow(SetupMode::Uninstall, tree.places(), tree.hive);
+    EXPECT_TRUE(uninstall.failures.empty());
+    EXPECT_TRUE(uninstall.succeeded);
+    EXPECT_EQ(uninstall.completionText, "DMI 2.0 Uninstall OK!");
+    EXPECT_TRUE(fs::is_empty(tree.system));
+    EXPECT_EQ(platform::Registry(tree.hive).openKey(kUninstallKey), RegStatus::NotFound);
 
-    // Installed with `windir` unset: into the current folder, and the uninstall deletes there
-    // even when started from another folder.
-    tree.unsetWindir();
-    const fs::path installed = tree.root / "installed";
-    const fs::path elsewhere = tree.root / "elsewhere";
-    fs::create_directories(installed);
-    fs::create_directories(elsewhere);
-    {
-        testing::CwdScope cwd(installed);
-        const SetupPlaces places = tree.places();
-        EXPECT_EQ(places.systemFolder, "");
-        EXPECT_TRUE(runFlow(SetupMode::Install, places, tree.hive).failures.empty());
-    }
-    EXPECT_EQ(rawValue(tree.hive, kUninstallKey, "UninstallString"), withNul("ovsetup.exe UNINSTALL"));
-    EXPECT_EQ(rawValue(tree.hive, kUninstallKey, "InstallLocation"), withNul(installed.string() + "/"));
-    for (std::string_view name : kSetupFiles) testing::writeFile(elsewhere / std::string(name), "foreign");
-    {
-        testing::CwdScope cwd(elsewhere);
-        EXPECT_TRUE(runFlow(SetupMode::Uninstall, tree.places(), tree.hive).failures.empty());
-    }
-    EXPECT_TRUE(fs::is_empty(installed));
-    for (std::string_view name : kSetupFiles) EXPECT_EQ(testing::readFile(elsewhere / std::string(name)), "foreign");
+    // Nothing left to remove: every file fails, and the end says so.
+    const RunResult again = runFlow(SetupMode::Uninstall, tree.places(), tree.hive);
+    EXPECT_EQ(again.failures.size(), kSetupFiles.size());
+    EXPECT_EQ(again.failures[0].first, "Can't delete file ovagent.exe");
+    EXPECT_EQ(again.completionText, "DMI 2.0 Uninstall failed!\n4 of the 4 files could not be deleted.");
 }
 
-TEST(SetupFlow, InstallIntoItsOwnFolderKeepsTheSourcesAndRecordsNothingToDelete) {
+TEST(SetupFlow, UninstallDeletesInTheFolderItInstalledTo) {
+    ScratchTree tree;
+    tree.seedRunServices();
+    EXPECT_TRUE(runFlow(SetupMode::Install, tree.places(), tree.hive).failures.empty());
+    EXPECT_EQ(rawValue(tree.hive, kUninstallKey, "InstallLocation"), withNul(tree.system.string() + "/"));
+
+    // `windir` names another folder now: the files are still taken from where they went.
+    const fs::path other = tree.root / "OTHER";
+    fs::create_directories(other / "SYSTEM");
+    for (std::string_view name : kSetupFiles) testing::writeFile(other / "SYSTEM" / std::string(name), "foreign");
+    testing::EnvScope windir("windir", other.c_str());
+    EXPECT_TRUE(runFlow(SetupMode::Uninstall, tree.places(), tree.hive).failures.empty());
+    EXPECT_TRUE(fs::is_empty(tree.system));
+    for (std::string_view name : kSetupFiles)
+        EXPECT_EQ(testing::readFile(other / "SYSTEM" / std::string(name)), "foreign");
+}
+
+TEST(SetupFlow, WithoutASystemFolderNoFileIsTouched) {
     ScratchTree tree;
     tree.unsetWindir();
-    testing::CwdScope cwd(tree.source);
-    const RunResult install = runFlow(SetupMode::Install, tree.places(), tree.hive);
+    testing::CwdScope cwd(tree.source);  // the current folder holds the installer's own files
+    const SetupPlaces places = tree.places();
+    EXPECT_EQ(places.systemFolder, "");
+    const RunResult install = runFlow(SetupMode::Install, places, tree.hive);
     EXPECT_EQ(install.failures.size(), kSetupFiles.size());
     for (std::string_view name : kSetupFiles)
         EXPECT_EQ(testing::readFile(tree.source / std::string(name)), ScratchTree::contentOf(name));
     EXPECT_EQ(rawValue(tree.hive, kUninstallKey, "InstallLocation"), "<missing>");
-    runFlow(SetupMode::Uninstall, tree.places(), tree.hive);
+    const RunResult uninstall = runFlow(SetupMode::Uninstall, places, tree.hive);
+    EXPECT_EQ(uninstall.failures.size(), kSetupFiles.size());
     for (std::string_view name : kSetupFiles) EXPECT_TRUE(fs::exists(tree.source / std::string(name)));
 }
 

@@ -33,22 +33,20 @@ struct DriverRequest {
 // A request whose buffer holds n + 11 bytes.
 DriverRequest AllocDriverRequest(std::uint32_t n);
 
-// The network device class keys below HKEY_LOCAL_MACHINE, "...\Net\0000" onwards.
-inline constexpr std::string_view kNetClassKeyPrefix = "System\\CurrentControlSet\\Services\\Class\\Net\\";
-inline constexpr std::string_view kDeviceVxDsValue = "DeviceVxDs";
-
 // Reads a value of a key under HKEY_LOCAL_MACHINE into buffer; size holds the buffer's size on
 // entry and the value's size on return. 0 or the registry's error.
 std::int32_t ReadRegistryValue(std::string_view keyPath, std::string_view valueName,
                                std::uint8_t* buffer, std::uint32_t& size);
 
-// Fills the table from the numbered keys that hold "DeviceVxDs" (at most kMaxAdapters);
-// returns the number of adapters found.
+// Fills the table from the network device class keys (platform/net_class.h) that hold
+// "DeviceVxDs", "...\Net\0000" onwards (at most kMaxAdapters); returns the number found.
 std::size_t EnumerateNetAdapters(AdapterTable& table);
 
 // Opens "\\.\DYOVDMI.VXD" and sends it the table's adapter list; true when opened. A driver that
-// loaded without an interface is unloaded again by deleting its name.
-bool OpenInstrumentationDriver(drivers::DeviceHandle& driver, AdapterTable& table);
+// loaded without an interface is unloaded again by deleting its name. When the open failed
+// because the simulated machine's settings are faulty, cause (if given) gets the simulator's
+// own message; otherwise it is left empty.
+bool OpenInstrumentationDriver(drivers::DeviceHandle& driver, AdapterTable& table, std::string* cause = nullptr);
 // DYOVDMI_SET_ADAPTER_LIST; a driver that serves fewer adapters lowers the table's count.
 void SendAdapterList(const drivers::DeviceHandle& driver, AdapterTable& table);
 // DYOVDMI_SELECT_ADAPTER; false when the driver refused the row.

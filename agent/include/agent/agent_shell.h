@@ -12,6 +12,8 @@ namespace agent {
 
 inline constexpr int kRetryTimerId = 222;
 inline constexpr int kExitCommandId = 102;
+// The exit status after a failure that ends the program (a box said why).
+inline constexpr int kFatalExitCode = 1;
 
 inline constexpr const char* kWindowClassName = "ovdmi";
 inline constexpr const char* kWindowTitle = "ORVA Dmi 2.0";
@@ -25,6 +27,10 @@ public:
     virtual void showStopBox(std::string_view caption, std::string_view text) = 0;
     virtual void startRetryTimer(std::uint32_t periodMs) = 0;
     virtual void stopRetryTimer() = 0;
+    // The watch of a registered agent: one tick after the period (AgentOnWatch); starting it
+    // again replaces the period.
+    virtual void startWatchTimer(std::uint32_t periodMs) = 0;
+    virtual void stopWatchTimer() = 0;
     // The window closes, which destroys it (AgentOnDestroy follows).
     virtual void closeWindow() = 0;
     virtual void postQuit(int code) = 0;
@@ -32,6 +38,11 @@ public:
 
 void AgentOnCreate(ShellPort& port);
 void AgentOnTimer(ShellPort& port);
+// The watch's tick: while the Service Provider still calls the agent for its component, the
+// watch goes on; when it does not (it restarted, or is gone), the agent registers again, and
+// after each failed attempt waits twice as long as before, from agentReregisterFirstMs up to
+// agentReregisterMaxMs, without ever giving up.
+void AgentOnWatch(ShellPort& port);
 void AgentOnCommand(ShellPort& port, int commandId);
 void AgentOnDestroy(ShellPort& port);
 

@@ -32,6 +32,8 @@ struct AgentState {
     DmiId componentId = 0;
     DmiHandle ciHandle = 0;
     unsigned retryCount = 0;
+    unsigned reregisterFailures = 0;  // failed attempts to register again since the registration was lost
+    int exitCode = 0;  // the program's exit status: 1 after a fatal failure
     std::string programFolder;  // where orva.mif is looked for; "" means the program's own
 };
 

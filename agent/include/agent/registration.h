@@ -36,6 +36,10 @@ void ReleaseRegisterInfo(DmiRegisterInfo* info);
 // (4, 0), (6, 0), (12, 0): the three groups, each whole.
 void FillAccessList(DmiAccessDataList& list);
 void UnregisterFromServiceProvider();
+// True while the Service Provider still calls this agent for its component: a get of the first
+// port's index reaches the agent's own callback. False when the SP lost the registration, the
+// component, or cannot be reached.
+bool RegistrationAnswers();
 
 // The program's folder followed by "orva.mif"; "?" instead when that path would not fit.
 std::string BuildMifPath();

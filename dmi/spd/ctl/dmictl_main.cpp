@@ -1,7 +1,9 @@
 // dmictl: a small control program for a running dmispd. It injects events and subscription
-// notices (the Service Provider delivers them as it delivers its own indications) and lists
-// what the SP holds. It talks to the SP's local socket as the SP's own user.
+// notices (the Service Provider delivers them as it delivers its own indications), lists what
+// the SP holds and reads attribute values as a management client does. It talks to the SP's
+// local socket as the SP's own user.
 #include "alloc.h"
+#include "dmi/dmilink.h"
 #include "dmi/wire.h"
 #include "endpoint.h"
 #include "dmi/socket.h"
@@ -27,6 +29,9 @@ void usage(std::FILE* out) {
                  "Commands:\n"
                  "  list                 the components and groups, subscriptions and registered\n"
                  "                       instrumentation the SP holds, one line each\n"
+                 "  get --component ID --group ID [--attribute ID] [--key ID=VALUE]...\n"
+                 "                       reads the attribute (without --attribute: each attribute\n"
+                 "                       of the group) of the row the keys name, one line each\n"
                  "  event --component ID [--severity MASK] [--language LANG] ROW...\n"
                  "                       delivers an event of the component; ROW is\n"
                  "                       --row GROUP CLASS [--key ID=VALUE]... [--value ID=VALUE]...\n"
@@ -160,6 +165,56 @@ int bad(const char* what) {
     return 2;
 }
 
+// A string in double quotes, without its terminating NUL.
+std::string quoted(const DmiString* s) {
+    std::string t = s != nullptr && s->body != nullptr ? std::string(s->body, s->size) : "";
+    if (!t.empty() && t.back() == '\0') t.pop_back();
+    return "\"" + t + "\"";
+}
+
+// An attribute value as a line shows it.
+std::string valueText(const DmiDataUnion& u) {
+    switch (u.type) {
+    case DMI_DATATYPE_INTEGER: return std::to_string(u.value.integer);
+    case DMI_DATATYPE_COUNTER:
+    case DMI_DATATYPE_GAUGE: return std::to_string(u.value.counter);
+    case DMI_DATATYPE_COUNTER64: return std::to_string(u.value.counter64);
+    case DMI_DATATYPE_INTEGER64: return std::to_string(static_cast<long long>(u.value.integer64));
+    case DMI_DATATYPE_DISPLAYSTRING: return quoted(u.value.str);
+    case DMI_DATATYPE_OCTETSTRING: return quoted(u.value.octetstring);
+    case DMI_DATATYPE_DATE: return u.value.date != nullptr ? std::string(u.value.date->bytes, 25) : "";
+    default: return "(type " + std::to_string(u.type) + ")";
+    }
+}
+
+// dmictl get: a management session on the SP of the socket reads the attributes and prints one
+// line each, "ID NAME = VALUE"; the status of the first refusal ends it.
+long getAttributes(const std::string& socket, DmiId comp, DmiId group, DmiId attribute, DmiAttributeValues* keys) {
+    ::setenv("DMISPD_SOCKET", socket.c_str(), 1);
+    DmiHandle h = 0;
+    DmiErrorStatus status = DmiRegister(&h);
+    if (status != 0) return status >= DMIERR_RPC_COMM_FAILURE ? -1 : static_cast<long>(status);
+    DmiAttributeList* attributes = nullptr;
+    status = DmiListAttributes(h, attribute == 0 ? DMI_FIRST : DMI_UNIQUE, 0, 0, 0, comp, group, attribute,
+                               &attributes);
+    for (std::uint32_t k = 0; status == 0 && attributes != nullptr && k < attributes->count; ++k) {
+        const DmiAttributeInfo& info = attributes->list[k];
+        DmiDataUnion* value = nullptr;
+        const DmiErrorStatus got = DmiGetAttribute(h, comp, group, info.id, keys, &value);
+        const std::string name = quoted(info.name);
+        if (got == 0 && value != nullptr) {
+            std::printf("%u %s = %s\n", info.id, name.c_str(), valueText(*value).c_str());
+        } else {
+            std::printf("%u %s: status 0x%X\n", info.id, name.c_str(), got);
+            if (attribute != 0) status = got;
+        }
+        ReleaseDmiDataUnion(value, 0);
+    }
+    ReleaseDmiAttributeList(attributes, 0);
+    DmiUnregister(h);
+    return status;
+}
+
 struct RowText {
     unsigned long long group = 0;
     std::string className;
@@ -204,6 +259,34 @@ int main(int argc, char** argv) {
             }
             mem::freeStringList(lines);
         }
+        return finish(s);
+    }
+    if (command == "get") {
+        unsigned long long comp = 0, group = 0, attribute = 0;
+        std::vector<std::string> keys;
+        for (; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            const bool more = i + 1 < args.size();
+            unsigned long long* target = a == "--component" ? &comp : a == "--group" ? &group
+                                       : a == "--attribute"  ? &attribute : nullptr;
+            if (target != nullptr && more && number(args[i + 1], *target) && *target <= 0xFFFFFFFFull) {
+                ++i;
+            } else if (a == "--key" && more) {
+                keys.push_back(args[++i]);
+            } else {
+                return bad(("unknown or incomplete option " + a).c_str());
+            }
+        }
+        if (comp == 0 || group == 0) return bad("get needs --component and --group");
+        bool ok = true;
+        DmiAttributeValues* keyList = valuesOf(keys, ok);
+        if (!ok) {
+            mem::freeAttributeValues(keyList);
+            return bad("bad --key (ID=T:V)");
+        }
+        const long s = getAttributes(socket, static_cast<DmiId>(comp), static_cast<DmiId>(group),
+                                     static_cast<DmiId>(attribute), keyList);
+        mem::freeAttributeValues(keyList);
         return finish(s);
     }
     if (command == "event") {

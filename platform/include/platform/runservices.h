@@ -43,8 +43,9 @@ struct ServiceStart {
 // gives NotFound and starts nothing. The caller may wait for the started processes or leave them.
 RegStatus startRunServices(const Registry& registry, std::vector<ServiceStart>& starts);
 
-// Makes the places a Windows system has from its own setup: the RunServices key and, when
-// `windir` is set, the Windows folder with its system folder. False when one cannot be made.
+// Makes the places a Windows system has from its own setup: the Windows folder of `windir` with
+// its system folder, and the RunServices key. False with a message when `windir` is not set
+// (then nothing is made) or when one of them cannot be made.
 bool prepareSystemPlaces(Registry& registry, std::string& error);
 
 }  // namespace platform

@@ -28,6 +28,9 @@ struct TimingProfile {
     // Adapter agent.
     std::uint32_t agentRetryTimerMs = 5000;
     std::uint32_t agentRetryCount = 10;
+    std::uint32_t agentWatchMs = 5000;          // a registered agent checks that the SP still calls it
+    std::uint32_t agentReregisterFirstMs = 1000;   // registering again after a lost registration: the
+    std::uint32_t agentReregisterMaxMs = 60000;    // first wait, doubled after each failure up to this
     // Adapter diagnostics: chip initialisation.
     std::uint32_t stopSettleMs = 10;         // after stopping receiver and transmitter
     std::uint32_t resetMs = 2;               // software reset held

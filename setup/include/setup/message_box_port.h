@@ -17,7 +17,8 @@ public:
     virtual void show(QWidget* owner, BoxIcon icon, const std::string& text, const std::string& caption) = 0;
 };
 
-// The real boxes (QMessageBox).
+// The real boxes (QMessageBox), each also written to the standard error stream; without a screen
+// to show them on (the offscreen and minimal platforms) they are only written.
 class QtMessageBoxPort : public MessageBoxPort {
 public:
     void show(QWidget* owner, BoxIcon icon, const std::string& text, const std::string& caption) override;

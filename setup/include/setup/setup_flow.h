@@ -10,6 +10,7 @@
 
 #include "platform/registry.h"
 #include "setup/setup_logic.h"
+#include "setup/setup_texts.h"
 
 namespace setup {
 
@@ -51,7 +52,12 @@ public:
     // Waits until both threads have ended (tests).
     void wait();
 
-    // The completion box's text and caption for the mode.
+    // Files that could not be copied or deleted.
+    int failedFiles() const { return failedFiles_.load(); }
+    // Every step done and every file handled.
+    bool succeeded() const { return progress() == kProgressSteps && failedFiles() == 0; }
+
+    // The completion box's text and caption for the mode and the outcome.
     std::string completionText() const;
     std::string completionCaption() const;
 
@@ -70,6 +76,7 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> anyCopied_{false};
+    std::atomic<int> failedFiles_{0};
 
     std::mutex threadsMutex_;  // guards the two thread objects
     std::thread fileThread_;

@@ -18,13 +18,17 @@ SetupMode modeFromCommandLine(std::string_view commandLine);
 
 struct SetupPlaces {
     std::string sourceFolder;  // the program's own folder, ending in '/'
-    // The system folder of `windir`, ending in '/'; "" when `windir` is unset, and the file
-    // names then stand alone and name files in the current folder.
+    // The system folder of `windir`, ending in '/'; "" when `windir` is unset: there is no
+    // system folder, and no file is copied there or deleted from it (never the current folder's).
     std::string systemFolder;
 };
 
 // The places of this process: its own folder and the system folder of `windir`.
 SetupPlaces currentPlaces();
+// Why the course cannot run in these places (the text of its box), "" when it can: without
+// `windir` there is no system folder, so nothing is installed, and only an install that
+// recorded its folder can be removed.
+std::string setupRefusal(SetupMode mode, const SetupPlaces& places, const platform::Registry& registry);
 // The program's own folder (ending in '/'); "" when it cannot be found.
 std::string ownFolder();
 

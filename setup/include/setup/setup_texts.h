@@ -26,6 +26,13 @@ inline constexpr std::string_view kInstallDoneText = "DMI 2.0 Install OK!\nResta
 inline constexpr std::string_view kInstallDoneCaption = "End Installation";
 inline constexpr std::string_view kUninstallDoneText = "DMI 2.0 Uninstall OK!";
 inline constexpr std::string_view kUninstallDoneCaption = "End Uninstallation";
+// The ends of a course in which files failed; %d counts them.
+inline constexpr std::string_view kInstallFailedText = "DMI 2.0 Install failed!\n%d of the 4 files could not be copied.";
+inline constexpr std::string_view kUninstallFailedText =
+    "DMI 2.0 Uninstall failed!\n%d of the 4 files could not be deleted.";
+// Without `windir` there is no system folder to install into or to remove from.
+inline constexpr std::string_view kNoWindowsFolderText =
+    "The Windows folder is not set.\nSet the environment variable windir to it and start ovsetup again.";
 
 // Registry entries, all below HKEY_LOCAL_MACHINE.
 inline constexpr std::string_view kRunServicesKey =
@@ -40,7 +47,8 @@ inline constexpr std::string_view kRunServicesData = "ovagent.exe";
 inline constexpr std::string_view kDisplayNameValue = "DisplayName";
 inline constexpr std::string_view kUninstallStringValue = "UninstallString";
 inline constexpr std::string_view kUninstallCommandFormat = "%sovsetup.exe UNINSTALL";
-// The folder the files went to (absolute, ending in '/'): the uninstall deletes only there.
+// The folder the files went to (absolute, ending in '/'): the uninstall deletes there, and in
+// the system folder when an entry has no such value.
 inline constexpr std::string_view kInstallLocationValue = "InstallLocation";
 
 }  // namespace setup

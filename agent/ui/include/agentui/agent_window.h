@@ -36,6 +36,7 @@ public:
     int exitCode() const { return exitCode_; }
     bool destroyed() const { return destroyed_; }
     bool retryTimerActive() const { return timer_.isActive(); }
+    bool watchTimerActive() const { return watch_.isActive(); }
     // The exit entry of the menu.
     QAction* exitAction() const { return exitAction_; }
 
@@ -47,10 +48,13 @@ private:
     void showStopBox(std::string_view caption, std::string_view text) override;
     void startRetryTimer(std::uint32_t periodMs) override;
     void stopRetryTimer() override;
+    void startWatchTimer(std::uint32_t periodMs) override;
+    void stopWatchTimer() override;
     void postQuit(int code) override;
 
     StopBoxHandler boxes_;
     QBasicTimer timer_;
+    QBasicTimer watch_;
     QAction* exitAction_ = nullptr;
     bool destroyed_ = false;
     bool quitPosted_ = false;
