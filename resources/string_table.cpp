@@ -113,6 +113,8 @@ constexpr StringEntry kStrings[] = {
     {24761, "Select the input data type"},
     {24762, "Enter a DMI language description string"},
     {24763, "Step"},
+    {24768, "VELT2_Test_Progress_Dialog_Update_Msg"},
+    {24769, "VELT2_Test_Completed_Msg"},
     {24770, "VELT2_Update_Toolbar_Msg"},
     {24771, "VELT2_Browser_Update_Msg"},
     {24784, "New"},

@@ -3,13 +3,11 @@
 #include <array>
 #include <new>
 
-#if VELT_HAVE_ENGINE
 #include "engine/dte.h"
 #include "engine/dte_channels.h"
 #include "engine/dte_connection.h"
 #include "engine/dte_handle.h"
 #include "engine/dte_run.h"
-#endif
 
 namespace workbench {
 namespace {
@@ -20,7 +18,6 @@ struct EngineCallStandIns {
     static void setAutoAlignment(std::uint16_t) {}
 };
 
-#if VELT_HAVE_ENGINE
 // Hands what the engine posts on one channel to the workbench's sink.
 class ChannelAdapter final : public DteChannelSink {
 public:
@@ -84,27 +81,6 @@ public:
 private:
     std::array<ChannelAdapter, 7> adapters_{};
 };
-#else
-// Built without the engine: start-up fails as with no engine subsystem at all, and everything
-// else answers as an engine that never started.
-class LinkedEngine final : public EngineFacade {
-public:
-    bool startup(std::uint32_t& status) override {
-        status = 0x60000020;
-        return false;
-    }
-    void shutdown() override {}
-    void setOptionWord(std::uint16_t) override {}
-    std::string engineVersion() override { return {}; }
-    std::string errorText(std::uint32_t) override { return "Unknown Error"; }
-    std::uint16_t isTelRunning(std::uint32_t) override { return 0; }
-    std::uint32_t handleCount(std::uint32_t) override { return 0; }
-    void setAutoAlignment(std::uint16_t on) override { EngineCallStandIns::setAutoAlignment(on); }
-    std::string connectionTarget(void*) override { return {}; }
-    bool subscribeChannel(std::uint32_t channel, ChannelSink*, std::uint32_t) override { return channel <= 6; }
-    void unsubscribeChannel(std::uint32_t) override {}
-};
-#endif
 
 EngineFacade* gEngine = nullptr;
 

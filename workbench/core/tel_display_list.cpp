@@ -1,0 +1,65 @@
+// The TEL display list: lines built from the engine's viewer copies of each step's first record.
+#include "workbench/tel_display_list.h"
+
+#include <cstdio>
+#include <new>
+
+#include "engine/dte.h"
+#include "engine/dte_request.h"
+
+namespace workbench {
+
+std::string telStepText(const DteTelCommand& firstRecord) {
+    const char* name = DteCommandName(firstRecord.command);
+    if (firstRecord.count <= 1) return name;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "(%u)", static_cast<unsigned>(firstRecord.count));
+    return std::string(name) + suffix;
+}
+
+int TelDisplayList::indexOfKey(std::uint32_t stepKey) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].stepKey == stepKey) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool TelDisplayList::add(const DteTelCommand& firstRecord, DteHandle tel, std::uint32_t stepKey) {
+    try {
+        entries_.push_back(TelDisplayEntry{tel, stepKey, telStepText(firstRecord)});
+    } catch (const std::bad_alloc&) {
+        return false;  // the half-built entry is gone with the exception
+    }
+    return true;
+}
+
+void TelDisplayList::moveBefore(std::size_t from, std::size_t before) {
+    if (from >= entries_.size() || before > entries_.size() || before == from || before == from + 1) return;
+    TelDisplayEntry moving = std::move(entries_[from]);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(from));
+    if (before > from) --before;
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(before), std::move(moving));
+}
+
+TelDisplayList& telDisplayList() {
+    static TelDisplayList list;
+    return list;
+}
+
+void AddTelDisplayEntry(const DteTelCommand& firstRecord, DteHandle tel, std::uint32_t stepKey) {
+    telDisplayList().add(firstRecord, tel, stepKey);
+}
+
+void ClearTelDisplayList() { telDisplayList().clear(); }
+
+void RebuildTelDisplayList(DteHandle tel) {
+    ClearTelDisplayList();
+    DteRequestBlock cursor;
+    cursor.target = tel;
+    cursor.row = 0;  // the first record of each step
+    for (const DteTelCommand* record = DteFirstTelCommand(&cursor); record; record = DteNextTelCommand(&cursor)) {
+        AddTelDisplayEntry(*record, tel, cursor.cursorKey);
+    }
+}
+
+}  // namespace workbench
