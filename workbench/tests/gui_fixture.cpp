@@ -1,6 +1,9 @@
 #include "gui_fixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,9 +26,10 @@ void WorkbenchWindows::SetUpTestSuite() {
 
 void WorkbenchWindows::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() / (std::string("velt2-gui-") + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("velt2-gui-") + info->name() + "-XXXXXX")).string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
     profilePath_ = (dir_ / "config" / "velt2.ini").string();
     resetShellGlobals();
@@ -62,6 +66,33 @@ void WorkbenchWindows::pump() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+void WorkbenchWindows::whenModalOpens(std::function<void(QWidget*)> action) {
+    auto* poll = new QTimer(qApp);
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, action = std::move(action)] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog && waited->elapsed() < 10000) return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (dialog) action(dialog);
+    });
+    poll->start(5);
+}
+
+bool WorkbenchWindows::pumpUntil(const std::function<bool()>& condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > 30000) return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 std::string WorkbenchWindows::readProfileFile() const {

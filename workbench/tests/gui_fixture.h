@@ -98,6 +98,11 @@ protected:
     // Handles the messages the windows posted to each other.
     static void pump();
     std::string readProfileFile() const;
+    // Runs the action on the next modal dialog once it is open (the dialog's own event loop
+    // runs meanwhile); the action closes the dialog. Gives up after a guard time.
+    static void whenModalOpens(std::function<void(QWidget* dialog)> action);
+    // Handles posted events until the condition holds (at most a guard time); its last value.
+    static bool pumpUntil(const std::function<bool()>& condition);
 
     std::filesystem::path dir_;
     std::string profilePath_;

@@ -97,7 +97,7 @@ TEST_F(WorkbenchWindows, StartUpShowsTheMainWindowWithAnEmptySession) {
 
     // Without a profile: default connection list in the data folder, no data directory.
     EXPECT_EQ(RestoreConnections, 0u);
-    EXPECT_EQ(ConnectionListPath, (dir_ / "data" / "velt2").string() + "\\DEFAULT.CON");
+    EXPECT_EQ(ConnectionListPath, (dir_ / "data" / "velt2" / "DEFAULT.CON").string());
     EXPECT_EQ(DataFileDirectory, "");
 
     main->resize(900, 600);

@@ -79,6 +79,11 @@ ViewFactory viewFactory(ViewKind kind) {
 
 void setViewFactory(ViewKind kind, ViewFactory factory) { viewFactories()[kind] = std::move(factory); }
 
+bool hasViewFactory(ViewKind kind) {
+    auto it = viewFactories().find(kind);
+    return it != viewFactories().end() && it->second;
+}
+
 std::pair<int, int> splitPaneWidths(int clientWidth) { return {clientWidth / 5 * 2, clientWidth / 5 * 3}; }
 
 // ---- documents -----------------------------------------------------------------------------

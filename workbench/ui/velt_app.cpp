@@ -14,6 +14,7 @@
 #include "workbench/ini_profile.h"
 #include "workbench/main_frame.h"
 #include "workbench/message_port.h"
+#include "workbench/monitor_view.h"
 #include "workbench/please_wait.h"
 #include "workbench/shell_dialogs.h"
 #include "workbench/shell_events.h"
@@ -64,6 +65,7 @@ CVeltApp::~CVeltApp() {
 CVeltApp* CVeltApp::instance() { return gApp; }
 
 void CVeltApp::registerTemplates() {
+    registerMonitorViews();
     sessionTemplate_ = std::make_unique<CDocTemplate>(
         3, [] { return new CVeltDoc; }, [] { return new CTestFrame; }, ViewKind::TelList);
     browserTemplate_ = std::make_unique<CDocTemplate>(
@@ -108,7 +110,9 @@ bool CVeltApp::InitInstance() {
         if (restoreConnectionList) restoreConnectionList(autoConn);
         ConnectionListPath = autoConn;
     } else {
-        ConnectionListPath = resources::formatString(resources::sid::kDefaultConnectionList, userDataFolder());
+        // The string's folder separator is the original platform's: the path uses one kind.
+        ConnectionListPath =
+            platform::nativePath(resources::formatString(resources::sid::kDefaultConnectionList, userDataFolder()));
     }
     // 8. The data-file directory.
     DataFileDirectory = profile_.getString(settingsSection(), dataFileEntry(), "");

@@ -164,6 +164,7 @@ private:
 ViewFactory viewFactory(ViewKind kind);
 // The window Parts register their views here; until then a blank view stands in.
 void setViewFactory(ViewKind kind, ViewFactory factory);
+bool hasViewFactory(ViewKind kind);
 
 // Width of the two panes of a 1x2 split window: client width / 5 * 2 and / 5 * 3.
 std::pair<int, int> splitPaneWidths(int clientWidth);
