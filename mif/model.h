@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "mif/bif.h"
+#include "platform/local_time.h"
 #include "model_index.h"
 #include "model_store.h"
 
@@ -271,13 +272,11 @@ void MifResetModel();
 // DMI dates.
 bool MifIsValidDate(std::string_view text);
 inline constexpr char kMifZeroDate[] = "00000000000000.000000+000";
-// Local time as the date clock gives it.
-struct MifLocalTime {
-    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
-    int standardOffsetMinutes = 0;  // east of UTC positive, without daylight saving
-};
+// Local time as the date clock gives it, with the offset from UTC in force (the shared rule of
+// platform/local_time.h).
+using MifLocalTime = platform::LocalTime;
 using MifDateClock = std::function<MifLocalTime()>;
-// Replaces the clock (none restores the system clock).
+// Replaces the clock (none restores the system's local time).
 void MifSetDateClock(MifDateClock clock);
 // The current date as 25 characters.
 std::string MifCurrentDate();

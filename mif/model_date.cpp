@@ -1,34 +1,9 @@
 // DMI dates: the validity test and the current date from a replaceable clock.
-#include <sys/time.h>
-
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 #include "model.h"
 
 namespace {
-
-MifLocalTime systemLocalTime() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::time_t seconds = now.tv_sec;
-    std::tm local{};
-    tzset();
-    localtime_r(&seconds, &local);
-    MifLocalTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = local.tm_sec;
-    t.millisecond = static_cast<int>(now.tv_usec / 1000);
-    // The zone's standard offset: daylight saving time is not applied.
-    t.standardOffsetMinutes = static_cast<int>(-::timezone / 60);
-    return t;
-}
 
 MifDateClock& dateClock() {
     static MifDateClock clock;
@@ -61,15 +36,7 @@ bool MifIsValidDate(std::string_view text) {
 void MifSetDateClock(MifDateClock clock) { dateClock() = std::move(clock); }
 
 std::string MifCurrentDate() {
-    MifLocalTime t = dateClock() ? dateClock()() : systemLocalTime();
-    int offset = t.standardOffsetMinutes;
-    char sign = offset > 0 ? '+' : '-';
-    int magnitude = std::abs(offset) % 1000;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d.%06d%c%03d", t.year % 10000,
-                  t.month % 100, t.day % 100, t.hour % 100, t.minute % 100, t.second % 100,
-                  (t.millisecond % 1000) * 1000, sign, magnitude);
-    return std::string(buffer, 25);
+    return platform::dmiDateText(dateClock() ? dateClock()() : platform::currentLocalTime());
 }
 
 MifDateValue MifMakeDate(std::string_view text, bool defaulted) {

@@ -1,7 +1,10 @@
 // DMI dates: the validity test and the current date from the clock.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "model.h"
+#include "platform/local_time.h"
 
 namespace {
 
@@ -42,6 +45,19 @@ TEST(MifDate, CurrentDateFromTheClock) {
     }
     MifSetDateClock(nullptr);
     EXPECT_TRUE(MifIsValidDate(MifCurrentDate()));
+}
+
+// Without a clock of its own the compiler reads the local time by the shared rule: the offset in
+// force at the instant, daylight saving time included.
+TEST(MifDate, TheSystemDateTakesTheOffsetInForceInSummerAndWinter) {
+    MifSetDateClock(nullptr);
+    const auto at = [](std::time_t utc) { return std::chrono::system_clock::from_time_t(utc); };
+    {
+        const platform::LocalTimeOverride summer("CET-1CEST,M3.5.0,M10.5.0/3", at(1721044800));  // 2024-07-15 12:00 UTC
+        EXPECT_EQ(MifCurrentDate(), "20240715140000.000000+120");
+    }
+    const platform::LocalTimeOverride winter("CET-1CEST,M3.5.0,M10.5.0/3", at(1705320000));  // 2024-01-15 12:00 UTC
+    EXPECT_EQ(MifCurrentDate(), "20240115130000.000000+060");
 }
 
 }  // namespace

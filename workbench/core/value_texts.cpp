@@ -1,11 +1,9 @@
 #include "workbench/value_texts.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <new>
 
@@ -16,24 +14,7 @@ namespace {
 
 class SystemWallClock final : public WallClock {
 public:
-    LocalTimeReading now() const override {
-        using namespace std::chrono;
-        const auto tp = system_clock::now();
-        const std::time_t secs = system_clock::to_time_t(tp);
-        const auto ms = duration_cast<milliseconds>(tp.time_since_epoch()).count() % 1000;
-        std::tm local{};
-        localtime_r(&secs, &local);
-        LocalTimeReading r;
-        r.year = local.tm_year + 1900;
-        r.month = local.tm_mon + 1;
-        r.day = local.tm_mday;
-        r.hour = local.tm_hour;
-        r.minute = local.tm_min;
-        r.second = local.tm_sec;
-        r.millisecond = static_cast<int>(ms < 0 ? ms + 1000 : ms);
-        r.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
-        return r;
-    }
+    LocalTimeReading now() const override { return platform::currentLocalTime(); }
 };
 
 const SystemWallClock gSystemClock;
@@ -114,15 +95,9 @@ std::unique_ptr<TypedValue> newRecord(BoxOwner owner, std::uint32_t dataType) {
 void setWallClock(const WallClock* clock) { gClock = clock; }
 
 const char* CurrentDmiDate() {
-    const LocalTimeReading t = (gClock ? gClock : &gSystemClock)->now();
+    const std::string date = platform::dmiDateText((gClock ? gClock : &gSystemClock)->now());
     std::memset(gDateBuffer, 0, sizeof gDateBuffer);
-    const bool behind = t.utcOffsetMinutes <= 0;
-    const unsigned offset = static_cast<unsigned>(behind ? -t.utcOffsetMinutes : t.utcOffsetMinutes) % 1000;
-    std::snprintf(gDateBuffer, sizeof gDateBuffer, "%04u%02u%02u%02u%02u%02u.%06u%c%03u",
-                  static_cast<unsigned>(t.year) % 10000, static_cast<unsigned>(t.month) % 100,
-                  static_cast<unsigned>(t.day) % 100, static_cast<unsigned>(t.hour) % 100,
-                  static_cast<unsigned>(t.minute) % 100, static_cast<unsigned>(t.second) % 100,
-                  static_cast<unsigned>(t.millisecond) % 1000 * 1000, behind ? '-' : '+', offset);
+    std::memcpy(gDateBuffer, date.data(), date.size());
     return gDateBuffer;
 }
 

@@ -2,10 +2,12 @@
 // display, typed values from text and enumeration look-up.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/local_time.h"
 #include "workbench/message_port.h"
 #include "workbench/value_texts.h"
 
@@ -63,6 +65,18 @@ TEST_F(ValueTexts, CurrentDmiDateFromTheInjectedClockAndZone) {
         EXPECT_STREQ(date, c.expected);
         EXPECT_EQ(std::string(date).size(), 25u);
     }
+}
+
+// Without a clock of its own the workbench reads the local time by the shared rule: the offset in
+// force at the instant, daylight saving time included.
+TEST_F(ValueTexts, TheSystemDateTakesTheOffsetInForceInSummerAndWinter) {
+    const auto at = [](std::time_t utc) { return std::chrono::system_clock::from_time_t(utc); };
+    {
+        const platform::LocalTimeOverride summer("CET-1CEST,M3.5.0,M10.5.0/3", at(1721044800));  // 2024-07-15 12:00 UTC
+        EXPECT_STREQ(CurrentDmiDate(), "20240715140000.000000+120");
+    }
+    const platform::LocalTimeOverride winter("CET-1CEST,M3.5.0,M10.5.0/3", at(1705320000));  // 2024-01-15 12:00 UTC
+    EXPECT_STREQ(CurrentDmiDate(), "20240115130000.000000+060");
 }
 
 TEST_F(ValueTexts, Int64TextsAndHexDigits) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/local_time.h"
 #include "workbench/message_port.h"
 
 namespace workbench {
@@ -35,11 +36,9 @@ struct TypedValue {
     std::array<char, kDateBufferSize> date{};  // Date
 };
 
-// The local time as the date texts read it.
-struct LocalTimeReading {
-    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
-    int utcOffsetMinutes = 0;  // local time minus UTC
-};
+// The local time as the date texts read it, with the offset from UTC in force (the shared rule
+// of platform/local_time.h).
+using LocalTimeReading = platform::LocalTime;
 
 class WallClock {
 public:
@@ -47,7 +46,7 @@ public:
     virtual LocalTimeReading now() const = 0;
 };
 
-// The system's clock and zone; tests install their own (not owned; null restores the system's).
+// The system's local time; tests install their own (not owned; null restores the system's).
 void setWallClock(const WallClock* clock);
 
 // The local time now as a 25-character DMI date, in a 28-byte buffer rewritten by every call.
