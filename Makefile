@@ -7,8 +7,10 @@ bootstrap:
 build: bootstrap
 	scripts/build normal
 
-run: build
-	scripts/run
+# Checks for a display first, then installs what is missing and builds only the two programs it
+# starts (scripts/run --build).
+run:
+	scripts/run --build
 
 test: bootstrap
 	scripts/test-all
