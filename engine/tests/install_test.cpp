@@ -25,6 +25,8 @@
 #include "platform/timing.h"
 #include "pool/handle_table.h"
 #include "sp_fixture_engine.h"
+#include "tel/tel_command.h"
+#include "engine/dte_key_values.h"
 
 namespace {
 
@@ -217,6 +219,71 @@ TEST_F(Install, UnderAReqFolderTheBeqIsCompiledAndRemoved)
     EXPECT_FALSE(hasExtension(files, ".BEQ"));
     EXPECT_FALSE(hasExtension(files, ".BIF"));
     EXPECT_FALSE(hasExtension(files, ".TOK"));
+}
+
+TEST_F(Install, SizesAndAccessWordsOfMarkedAttributes)
+{
+    const std::string marked = folder.write("Marked.mif", R"(Start Component
+  Name = "Marked"
+  Start Path
+    Name = "Probe"
+    Unix = "probe.so"
+  End Path
+  Start Group
+    Name = "ComponentID"
+    Class = "DMTF|ComponentID|001"
+    ID = 1
+    Start Attribute
+      Name = "Sized by nobody"
+      ID = 1
+      Access = Read-Only
+      Type = DisplayString
+      Value = *"Probe"
+    End Attribute
+    Start Attribute
+      Name = "Not known"
+      ID = 2
+      Access = Read-Only
+      Type = Integer
+      Value = Unknown
+    End Attribute
+  End Group
+End Component
+)");
+    ASSERT_EQ(DteDbInstallComponent(marked.c_str(), connection.get(), nullptr), kDteSuccess);
+    DteDbReadGuard guard(connection.internal());
+    const DteGroupRecord* group = DteDbGroup(connection.internal(), 1, 1);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(DteDbAttribute(group, 1)->maxSize, 0xFFFFFFFFu) << "an instrumented string without a size never wraps";
+    const DteAttributeRecord* unknown = DteDbAttribute(group, 2);
+    EXPECT_EQ(unknown->access, kDteAccessReadOnly | kDteAccessUnknown);
+    EXPECT_EQ(DteAccessKind(unknown->access), kDteAccessReadOnly);
+    EXPECT_EQ(words(unknown->flags).substr(2, 3), "122") << "0x11 is read-only, not writable";
+}
+
+TEST_F(Install, TelStepsAndKeyListsLookUpTheInternalDatabase)
+{
+    std::uint32_t id = 0;
+    ASSERT_EQ(DteDbInstallComponent(mif.c_str(), connection.get(), &id), kDteSuccess);
+    DteComponentFacts facts;
+    ASSERT_TRUE(DteLookUpComponentFacts(connection.internal(), id, facts));
+    EXPECT_EQ(facts.path, mif);
+    EXPECT_EQ(facts.name, "Velt Fixture Card");
+    EXPECT_EQ(facts.groupCount, 2u);
+    EXPECT_FALSE(DteLookUpComponentFacts(connection.internal(), id + 1, facts));
+
+    DteKeyValueList keys(id, 3, connection.internal());
+    DmiAttributeValues* row = DteAllocAttributeValues(2);
+    row->list[0].id = 2;
+    row->list[1].id = 1;
+    row->list[1].data.type = DMI_DATATYPE_INTEGER;
+    row->list[1].data.value.integer = 5;
+    keys.FillFromDatabase(row);
+    ASSERT_NE(keys.values, nullptr);
+    ASSERT_EQ(keys.values->count, 1u) << "the group's one key";
+    EXPECT_EQ(keys.values->list[0].id, 1u);
+    EXPECT_EQ(keys.values->list[0].data.value.integer, 5);
+    DteFreeAttributeValues(row, 1);
 }
 
 // The fixture's BIF with the data type of group 1's first attribute changed.
