@@ -83,9 +83,18 @@ DteStatus DteDbAddRow(DteConnection* connection, const DteRequestBlock* request)
 DteStatus DteDbDeleteRow(DteConnection* connection, const DteRequestBlock* request);
 // DmiDeleteGroup: 0, 0x60000501 component missing, 0x60000539 group missing.
 DteStatus DteDbDeleteGroup(DteConnection* connection, const DteRequestBlock* request);
+// DmiAddComponent: installs the MIF or BIF with auto-alignment switched on, waiting for a running
+// install instead of being refused (statuses as DteDbInstallComponent).
+DteStatus DteDbMirrorAddComponent(const char* path, DteConnection* connection, std::uint32_t* componentId);
 // DmiDeleteComponent: as DteDbUninstallComponent, but waits for a running install instead of
 // being refused.
 std::uint16_t DteDbMirrorDeleteComponent(std::uint32_t componentId, DteConnection* connection);
+
+// The logger's mirror step for one executed command that succeeded, with the request, the TEL
+// records and the connection of its cell: DmiAddComponent, DmiDeleteComponent, DmiDeleteGroup,
+// DmiAddRow and DmiDeleteRow change the internal database; other commands are passed over.
+void DteMirrorCommand(DteCommandCode code, DteConnection* connection, const DteRequestBlock* request,
+                      const DteTelCommand* records);
 
 // A database of a connection that goes (disconnect, shut-down): waits while an install runs, then
 // deletes it. Nothing for 0.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "run/command_cell.h"
+#include "commands/command_class.h"
+#include "database/database.h"
 #include "engine/dte_handle.h"
 #include "pool/handle_table.h"
 #include "engine/dte_log.h"
@@ -27,9 +29,15 @@ DteCommandCode codeOf(const DteCommandCell* cell)
     return cell->commands != nullptr ? cell->commands[0].command : 0;
 }
 
-// Mirroring of successful database changes into the internal database comes with the internal
-// database; the hold before it, and its order, are kept here.
-void mirror(DteCommandCell*) {}
+// A successful database-changing command changes the internal database of its connection.
+void mirror(DteCommandCell* cell)
+{
+    const DteCommandCode code = codeOf(cell);
+    if (cell->object == nullptr || DteCommandObjectStatus(code, cell->object) != 0) {
+        return;
+    }
+    DteMirrorCommand(code, cell->connection.get(), cell->request, cell->commands);
+}
 
 struct PassResult {
     bool sawCells = false;
@@ -38,8 +46,9 @@ struct PassResult {
 
 // Decides one cell's turn, under the cell mutex: true when it is written and finished in this
 // pass. `blocked` is true once an earlier cell (in handle order) is not yet logged, so this one
-// must wait for its turn.
-bool dueThisPass(DteRunState& s, DteCommandCell* cell, bool& blocked)
+// must wait for its turn. An executed cell that may now pass is added to `mirrors`: it is
+// mirrored, in handle order, after the mutex is released and before any block is written.
+bool dueThisPass(DteRunState& s, DteCommandCell* cell, bool& blocked, std::vector<DteCommandCell*>& mirrors)
 {
     DteCellState state = cell->state.load();
     if (state == kNew || state == kHanded) {
@@ -51,8 +60,8 @@ bool dueThisPass(DteRunState& s, DteCommandCell* cell, bool& blocked)
             blocked = true;
             return false;
         }
-        if (cell->object != nullptr) {
-            mirror(cell);
+        if (cell->object != nullptr && DteIsDatabaseChanging(codeOf(cell))) {
+            mirrors.push_back(cell);
         }
         state = kReadyToLog;
         cell->state.store(state);
@@ -99,8 +108,10 @@ void finishCell(DteRunState& s, DteCommandCell* cell)
     s.liveCells.fetch_sub(1);
 }
 
-// The cells due in this pass, in handle order, chosen in one walk under the cell mutex.
-void collectDue(DteRunState& s, DteHandle cells, std::vector<DteCommandCell*>& due, PassResult& result)
+// The cells due in this pass, in handle order, chosen in one walk under the cell mutex, and the
+// cells to mirror first.
+void collectDue(DteRunState& s, DteHandle cells, std::vector<DteCommandCell*>& due,
+                std::vector<DteCommandCell*>& mirrors, PassResult& result)
 {
     const std::shared_ptr<DteKeyedList> list = DteLookupHandle(cells);
     if (!list) {
@@ -114,7 +125,7 @@ void collectDue(DteRunState& s, DteHandle cells, std::vector<DteCommandCell*>& d
             return;
         }
         result.sawCells = true;
-        if (dueThisPass(s, cell, blocked)) {
+        if (dueThisPass(s, cell, blocked, mirrors)) {
             due.push_back(cell);
         }
     });
@@ -125,8 +136,9 @@ void collectDue(DteRunState& s, DteHandle cells, std::vector<DteCommandCell*>& d
 // the scheduler's hand-offs never wait for the file. Only the logger finishes a cell, and the
 // scheduler deletes only finished cells, so the due cells stay while they are written; the pass
 // lock keeps the shut-down from destroying them meanwhile. Each cell's lines reach the file
-// before the cell is finished.
-PassResult pass(DteRunState& s, std::vector<DteCommandCell*>& due)
+// before the cell is finished. Mirrors run there too, before the pass writes, so an install never
+// holds the cell mutex.
+PassResult pass(DteRunState& s, std::vector<DteCommandCell*>& due, std::vector<DteCommandCell*>& mirrors)
 {
     PassResult result;
     std::lock_guard passLock(s.loggerPass);
@@ -135,7 +147,11 @@ PassResult pass(DteRunState& s, std::vector<DteCommandCell*>& due)
         return result;
     }
     due.clear();
-    collectDue(s, cells, due, result);
+    mirrors.clear();
+    collectDue(s, cells, due, mirrors, result);
+    for (DteCommandCell* cell : mirrors) {
+        mirror(cell);
+    }
     for (DteCommandCell* cell : due) {
         writeCell(s, cell);
     }
@@ -156,16 +172,17 @@ void dteTATP(std::uint16_t slotIndex)
     std::uint32_t timeout = platform::timing().loggerIdleWaitMs;
     std::uint32_t idlePasses = 0;
     std::vector<DteCommandCell*> due;
+    std::vector<DteCommandCell*> mirrors;
     for (;;) {
         if (self.alive.load() == 0) {
             // The last pass writes every block that is due, then the logger ends.
             DteLoggerPassStarts();
-            pass(s, due);
+            pass(s, due, mirrors);
             self.busy.store(0);
             return;
         }
         DteLoggerPassStarts();
-        const PassResult result = pass(s, due);
+        const PassResult result = pass(s, due, mirrors);
         if (result.sawCells) {
             timeout = platform::timing().loggerBusyWaitMs;
             idlePasses = 0;

@@ -2,7 +2,5 @@
 // each moves to its module's file as that module arrives.
 #include "startup/startup_steps.h"
 
-bool DteSetUpPageCache() { return true; }
-void DteFreePageCache() {}
 DteStatus DteRegisterIndications() { return kDteSuccess; }
 void DteStopIndications() {}

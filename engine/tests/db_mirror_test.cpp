@@ -9,6 +9,9 @@
 #include "connections/connection.h"
 #include "database/install_guard.h"
 #include "db_fixture_engine.h"
+#include "install_fixture_engine.h"
+#include "platform/timing.h"
+#include "engine/dte_tel.h"
 #include "dmi/dmistruct.h"
 #include "engine/dte_handle.h"
 #include "engine/dte_request.h"
@@ -173,6 +176,46 @@ TEST_F(Mirror, DeleteDatabase)
     EXPECT_EQ(DteDeleteDatabase(tel), kDatabaseNotFound);
     DteDestroyHandle(tel, 0);
     connection.get()->browseCache.store(0);
+}
+
+TEST_F(Mirror, TheLoggersMirrorStepByCommand)
+{
+    platform::TimingOverride quick{[] {
+        platform::TimingProfile t;
+        t.bifAttributePauseMs = 0;
+        return t;
+    }()};
+    enginetest::TempFolder folder;
+    const std::string mif = folder.write("Mirrored.mif", enginetest::kFixtureMif);
+    connection.get()->scanState.store(3841);
+    DteTelCommand* records = DteNewTelCommand();
+    records->files = DteAllocFileDataList(1);
+    records->files->list[0].fileType = DMI_MIF_FILE_NAME;
+    DteSetDmiStringText(&records->files->list[0].fileData, mif.c_str());
+    enginetest::BrowserUpdates updates;
+    DteSetAutoAlignment(0);
+
+    DteMirrorCommand(0x4001, connection.get(), &request, records);
+    EXPECT_EQ(enginetest::componentIds(connection.internal()), (std::vector<DmiId>{7, 9, 10}))
+        << "aligned: no SP component of that name, so the largest id + 1";
+    EXPECT_EQ(DteGetAutoAlignment(), 1) << "the mirror leaves auto-alignment on";
+    request.componentId = 10;
+    DteMirrorCommand(0x4002, connection.get(), &request, records);  // DmiAddLanguage: nothing
+    request.groupId = 1;
+    DteMirrorCommand(0x4006, connection.get(), &request, records);
+    {
+        DteDbReadGuard guard(connection.internal());
+        EXPECT_EQ(DteDbGroup(connection.internal(), 10, 1), nullptr);
+    }
+    updates.take();
+    DteMirrorCommand(0x4004, connection.get(), &request, records);
+    EXPECT_EQ(enginetest::componentIds(connection.internal()), (std::vector<DmiId>{7, 9}));
+    const auto posted = updates.take();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].database, 1);
+    EXPECT_EQ(posted[1].database, 0) << "the SP's database is told too";
+    DteFreeTelCommands(records, 1);
+    DteSetAutoAlignment(0);
 }
 
 // Readers follow records under their guards while the window thread uninstalls and the logger

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dte.h"
+#include "mif/mif.h"
 #include "platform/thread.h"
 #include "platform/timing.h"
 #include "pool/thread_pool.h"
@@ -49,6 +50,16 @@ TEST_F(EngineStartup, StartsFiftyTwoThreadsAndJoinsThemAtShutdown)
         EXPECT_FALSE(DteSlot(i).thread.has_value()) << "slot " << i;
     }
     DteShutdown();  // not started: nothing happens
+}
+
+TEST_F(EngineStartup, SetsUpTheCompilersPageCacheAndFreesItAtShutdown)
+{
+    ASSERT_EQ(DteStartup(nullptr), 1);
+    EXPECT_EQ(MifSetPageSize(512), 16384u) << "16384-byte pages, allocated: the size cannot change";
+    EXPECT_EQ(MifSetPageCacheSlots(9), 3u);
+    DteShutdown();
+    EXPECT_EQ(MifSetPageCacheSlots(9), 9u) << "the cache is freed";
+    EXPECT_EQ(MifSetPageCacheSlots(3), 3u);
 }
 
 TEST_F(EngineStartup, RepeatedCyclesWithAndWithoutBlock)
