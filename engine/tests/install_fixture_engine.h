@@ -3,6 +3,8 @@
 // path) and expectation files built from tables of rows.
 #pragma once
 
+#include "temp_folder_fixture_engine.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,22 +12,6 @@
 namespace enginetest {
 
 // A folder of its own (mkdtemp under the temporary folder), removed with what it holds.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    // Writes the text to the file under the folder (making its folders); its full path.
-    std::string write(const std::string& name, const std::string& text) const;
-    // The names of the files directly in the folder (or a subfolder of it), sorted.
-    std::vector<std::string> files(const std::string& sub = {}) const;
-
-private:
-    std::string path_;
-};
-
 // The fixture component "Velt Fixture Card": group 1 ComponentID (read-only DisplayString,
 // read-write Counter, write-only Integer, Unsupported Integer, an enumeration, an instrumented
 // DisplayString behind the path "Probe"); group 3 the table "Ports" keyed by attribute 1 (Integer

@@ -3,6 +3,8 @@
 // hand from the file's layout.
 #pragma once
 
+#include "temp_folder_fixture_engine.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,19 +19,6 @@ namespace enginetest {
 using Bytes = std::vector<std::uint8_t>;
 
 // A folder made with mkdtemp, removed with its contents at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 Bytes readBytes(const std::string& path);
 void writeBytes(const std::string& path, const Bytes& bytes);
 bool fileExists(const std::string& path);
