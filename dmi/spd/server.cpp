@@ -149,7 +149,10 @@ struct Server::Impl {
     std::uint64_t nextClient = 1;
     bool stopped = false;
 
-    explicit Impl(const ServerOptions& o) : options(o), service(o.dataDir, o.faults) {}
+    explicit Impl(const ServerOptions& o) : options(o), service(o.dataDir, o.faults)
+    {
+        service.setListPageSize(o.listPageSize);
+    }
 
     void acceptLoop();
     void accept(int listener, bool local);

@@ -509,9 +509,14 @@ Result Service::doSetConfig(std::uint32_t h, Reader& r) {
 
 // ------------------------------------------------------------------ lists
 
+std::uint32_t Service::pageOf(std::uint32_t maxCount) const {
+    const std::uint32_t page = listPageSize_.load();
+    return page != 0 && (maxCount == 0 || maxCount > page) ? page : maxCount;
+}
+
 Result Service::doListComponents(Reader& r, Writer& w, bool byClass) {
     const std::uint32_t mode = r.u32();
-    const std::uint32_t max = r.u32();
+    const std::uint32_t max = pageOf(r.u32());
     const bool pragma = r.u32() != 0;
     const bool description = r.u32() != 0;
     const std::uint32_t id = r.u32();
@@ -602,7 +607,7 @@ Result Service::doListClassNames(Reader& r, Writer& w) {
 
 Result Service::doListGroups(Reader& r, Writer& w) {
     const std::uint32_t mode = r.u32();
-    const std::uint32_t max = r.u32();
+    const std::uint32_t max = pageOf(r.u32());
     const bool pragma = r.u32() != 0;
     const bool description = r.u32() != 0;
     const std::uint32_t compId = r.u32();
@@ -623,7 +628,7 @@ Result Service::doListGroups(Reader& r, Writer& w) {
 
 Result Service::doListAttributes(Reader& r, Writer& w) {
     const std::uint32_t mode = r.u32();
-    const std::uint32_t max = r.u32();
+    const std::uint32_t max = pageOf(r.u32());
     const bool pragma = r.u32() != 0;
     const bool description = r.u32() != 0;
     const std::uint32_t compId = r.u32();

@@ -1,7 +1,8 @@
 // The browse scan's readers of the component, group and attribute list replies: find an entry
-// by id and copy an entry into a database record.
+// by id and copy an entry into a database record (its arrays made as the record operations free
+// them).
 #include <cstdint>
-#include <cstdlib>
+#include <new>
 
 #include "commands/dmi2_list_commands.h"
 #include "database/db_records.h"
@@ -54,7 +55,7 @@ DteStatus find(const Reply& reader, DmiId id, std::uint32_t& index, DteStatus no
 
 void freeKeyIds(DteGroupRecord& record)
 {
-    std::free(record.keyIds);
+    delete[] record.keyIds;
     record.keyIds = nullptr;
     record.keyCount = 0;
 }
@@ -64,7 +65,7 @@ void freeEnumeration(DteAttributeRecord& record)
     for (std::uint32_t i = 0; record.enumeration != nullptr && i < record.enumCount; ++i) {
         DteFreeDmiString(record.enumeration[i].name);
     }
-    std::free(record.enumeration);
+    delete[] record.enumeration;
     record.enumeration = nullptr;
     record.enumCount = 0;
 }
@@ -76,7 +77,7 @@ void copyKeyIds(DteGroupRecord& record, const DmiAttributeIds* keys)
     if (keys == nullptr || keys->count == 0 || keys->list == nullptr) {
         return;
     }
-    record.keyIds = static_cast<std::uint32_t*>(std::calloc(keys->count, sizeof(std::uint32_t)));
+    record.keyIds = new (std::nothrow) std::uint32_t[keys->count];
     if (record.keyIds == nullptr) {
         return;
     }
@@ -93,7 +94,7 @@ void copyEnumeration(DteAttributeRecord& record, const DmiEnumList* list)
     if (list == nullptr || list->count == 0 || list->list == nullptr) {
         return;
     }
-    record.enumeration = static_cast<DteEnumEntry*>(std::calloc(list->count, sizeof(DteEnumEntry)));
+    record.enumeration = DteNewEnumTable(list->count);
     if (record.enumeration == nullptr) {
         return;
     }

@@ -100,18 +100,6 @@ void destroy(DteConnection* c)
 
 }  // namespace
 
-void DteStopBrowseScan(DteConnection& c)
-{
-    if (c.scanBusy.load() == 0) {
-        return;
-    }
-    c.scanState.store(kDteScanFailed);
-    while (c.scanBusy.load() != 0) {
-        platform::pause(platform::timing().pollMs);
-    }
-    platform::pause(platform::timing().disconnectSettleMs);
-}
-
 void DteAcquireConnection(DteConnection* connection)
 {
     if (connection != nullptr) {

@@ -196,9 +196,13 @@ std::uint16_t DteClaimIdleExecutor(std::uint16_t start, const std::function<bool
     }
 }
 
-std::uint16_t DteHandJobToExecutor(std::uint16_t start, std::uint32_t jobTag, void* work)
+std::uint16_t DteHandJobToExecutor(std::uint16_t start, std::uint32_t jobTag, void* work,
+                                   const std::function<bool()>& wanted)
 {
-    const std::uint16_t index = DteClaimIdleExecutor(start);
+    const std::uint16_t index = DteClaimIdleExecutor(start, wanted);
+    if (index == kDteNoSlot) {
+        return kDteNoSlot;
+    }
     DteThreadSlot& slot = DteSlot(index);
     slot.jobTag.store(jobTag);
     slot.work.store(work);

@@ -50,8 +50,10 @@ int DteSignalSlot(std::uint16_t slot);
 // kDteNoSlot then). Never returns the scheduler's or the logger's slot.
 inline constexpr std::uint16_t kDteNoSlot = 0xFFFF;
 std::uint16_t DteClaimIdleExecutor(std::uint16_t start, const std::function<bool()>& wanted = {});
-// Claims an idle executor and hands it a job.
-std::uint16_t DteHandJobToExecutor(std::uint16_t start, std::uint32_t jobTag, void* work);
+// Claims an idle executor and hands it a job; with `wanted`, gives up (kDteNoSlot, nothing
+// handed) as DteClaimIdleExecutor does.
+std::uint16_t DteHandJobToExecutor(std::uint16_t start, std::uint32_t jobTag, void* work,
+                                   const std::function<bool()>& wanted = {});
 void DteWakeLoggerAndScheduler();
 
 // The command-cell mutex (recursive, like the original's mutex).

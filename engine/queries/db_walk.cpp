@@ -1,22 +1,7 @@
-// Finding records in an engine database by id, in database order.
+// Walking the records of an engine database in order, under its read guard.
 #include "queries/db_walk.h"
 
 namespace {
-
-// The record with the id in a list of records that carry an id; null when none.
-template <typename Record>
-Record* byId(DteHandle handle, DmiId id)
-{
-    Record* found = nullptr;
-    if (auto list = DteLookupHandle(handle)) {
-        list->forEach([&](DteListCell& cell) {
-            if (found == nullptr && cell.data != nullptr && static_cast<Record*>(cell.data)->id == id) {
-                found = static_cast<Record*>(cell.data);
-            }
-        });
-    }
-    return found;
-}
 
 // The first record that `wanted` accepts after the one with the id (from the start for
 // `fromStart`); null at the end or when no record has the id.
@@ -50,29 +35,20 @@ bool installed(const DteComponentRecord& c) { return c.installed == 1; }
 
 }  // namespace
 
-DteDbRead::DteDbRead(DteHandle database)
+DteDbRead::DteDbRead(DteHandle database) : guard_(database)
 {
-    auto list = DteLookupHandle(database);
+    auto list = guard_.held() ? DteLookupHandle(database) : nullptr;
     if (list && list->type() == dte_handle_type::kDatabase) {
         list_ = std::move(list);
-        lock_ = std::unique_lock<DteListLock>(list_->lock());
+        database_ = database;
     }
 }
 
-DteComponentRecord* DteDbRead::component(DmiId id) const
-{
-    DteComponentRecord* found = nullptr;
-    forEachComponent([&](DteComponentRecord& c) {
-        if (found == nullptr && c.id == id) {
-            found = &c;
-        }
-    });
-    return found;
-}
+DteComponentRecord* DteDbRead::component(DmiId id) const { return isDatabase() ? DteDbComponent(database_, id) : nullptr; }
 
 DteComponentRecord* DteDbRead::firstComponent(bool installedOnly) const
 {
-    if (list_ == nullptr) {
+    if (!isDatabase()) {
         return nullptr;
     }
     return after<DteComponentRecord>(*list_, true, 0, [&](const DteComponentRecord& c) { return !installedOnly || installed(c); });
@@ -80,16 +56,13 @@ DteComponentRecord* DteDbRead::firstComponent(bool installedOnly) const
 
 DteComponentRecord* DteDbRead::componentAfter(DmiId id, bool installedOnly) const
 {
-    if (list_ == nullptr) {
+    if (!isDatabase()) {
         return nullptr;
     }
     return after<DteComponentRecord>(*list_, false, id, [&](const DteComponentRecord& c) { return !installedOnly || installed(c); });
 }
 
-DteGroupRecord* DteDbRead::group(const DteComponentRecord& component, DmiId id)
-{
-    return byId<DteGroupRecord>(component.groups, id);
-}
+DteGroupRecord* DteDbRead::group(const DteComponentRecord& component, DmiId id) { return DteDbGroup(&component, id); }
 
 DteGroupRecord* DteDbRead::firstGroup(const DteComponentRecord& component)
 {
@@ -101,10 +74,7 @@ DteGroupRecord* DteDbRead::groupAfter(const DteComponentRecord& component, DmiId
     return afterIn<DteGroupRecord>(component.groups, false, id);
 }
 
-DteAttributeRecord* DteDbRead::attribute(const DteGroupRecord& group, DmiId id)
-{
-    return byId<DteAttributeRecord>(group.attributes, id);
-}
+DteAttributeRecord* DteDbRead::attribute(const DteGroupRecord& group, DmiId id) { return DteDbAttribute(&group, id); }
 
 DteAttributeRecord* DteDbRead::firstAttribute(const DteGroupRecord& group)
 {
@@ -118,5 +88,5 @@ DteAttributeRecord* DteDbRead::attributeAfter(const DteGroupRecord& group, DmiId
 
 DmiDataUnion* DteDbRead::rowValue(const DteAttributeRecord& attribute, std::uint32_t row)
 {
-    return row != 0 ? static_cast<DmiDataUnion*>(DteHandleFind(attribute.rowValues, row)) : nullptr;
+    return row != 0 ? DteDbRowValue(&attribute, row) : nullptr;
 }

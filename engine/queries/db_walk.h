@@ -1,14 +1,13 @@
-// Reading the record tree of one engine database (the internal database or a browse cache):
-// components by id, their groups, attributes and row values. A read holds the database's lock
-// for its lifetime, so the records it finds stay valid until it ends; each list it walks is
-// also held while it is walked.
+// Reading the record tree of one engine database (the internal database or a browse cache) in
+// order: first, next and every component, group and attribute. A read holds the database's read
+// guard for its lifetime, so the records it finds stay valid until it ends (it must not change
+// the database: a write guard inside it on the same thread is refused).
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
-#include "database/db_records.h"
+#include "database/database.h"
 #include "pool/handle_table.h"
 #include "pool/keyed_list.h"
 
@@ -19,7 +18,7 @@ public:
     DteDbRead& operator=(const DteDbRead&) = delete;
 
     // False when the handle is not a database (nothing is then found).
-    bool isDatabase() const { return list_ != nullptr; }
+    bool isDatabase() const { return list_ != nullptr && guard_.held(); }
 
     DteComponentRecord* component(DmiId id) const;
     // The first component (with installedOnly: the first installed one); null when none.
@@ -31,7 +30,7 @@ public:
     template <typename Visit>
     void forEachComponent(Visit visit) const
     {
-        if (list_ != nullptr) {
+        if (isDatabase()) {
             list_->forEach([&](DteListCell& cell) {
                 if (cell.data != nullptr) {
                     visit(*static_cast<DteComponentRecord*>(cell.data));
@@ -39,7 +38,7 @@ public:
             });
         }
     }
-    std::uint32_t componentCount() const { return list_ != nullptr ? list_->count() : 0; }
+    std::uint32_t componentCount() const { return isDatabase() ? list_->count() : 0; }
 
     static DteGroupRecord* group(const DteComponentRecord& component, DmiId id);
     static DteGroupRecord* firstGroup(const DteComponentRecord& component);
@@ -66,8 +65,9 @@ private:
     template <typename Record, typename Visit>
     static void forEachIn(DteHandle handle, Visit visit);
 
+    DteDbReadGuard guard_;
     std::shared_ptr<DteKeyedList> list_;
-    std::unique_lock<DteListLock> lock_;
+    DteHandle database_ = 0;
 };
 
 template <typename Record, typename Visit>

@@ -1,7 +1,8 @@
-// The jobs an executor runs: one command cell, or one connection's browse scan.
+// The jobs an executor runs: command cells (the browse scan job is in engine/browse).
 #include <algorithm>
 
 #include "run/command_cell.h"
+#include "browse/scan_control.h"
 #include "commands/command_class.h"
 #include "connections/connection.h"
 #include "engine/dte_connection.h"
@@ -15,6 +16,8 @@
 #include "pool/thread_pool.h"
 
 namespace {
+
+constexpr DteCommandCode kAddComponent = 0x4001;
 
 bool isTransportFailure(DmiErrorStatus status) { return status >= 0x500 && status <= 0x507; }
 
@@ -119,6 +122,10 @@ void DteExecuteCommand(void* work)
     cell->request = block;
     cell->object = send ? runCommand(code, cell->handle, block, records) : nullptr;
     reportFailedSet(code, cell->object);
+    if (send && code == kAddComponent) {
+        // The Service Provider's database changed: the browse cache is listed again.
+        DteRescanAfterAddComponent(*cell->connection.get(), [] { return DteRunStateOf().stop.load() != 0; });
+    }
     finish(cell, dte_cell_state::kExecuted, true);
 }
 
@@ -132,12 +139,5 @@ void DteRunCommandCells(std::uint16_t executor, void* cell)
             DteWakeScheduler();
         }
         cell = next;
-    }
-}
-
-void DteRunBrowseScan(void* connection)
-{
-    if (connection == nullptr) {
-        return;
     }
 }

@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "engine/dte.h"
+#include "engine/dte_browse.h"
 #include "startup/startup_steps.h"
 #include "pool/thread_pool.h"
 
@@ -65,6 +66,7 @@ void DteShutdown()
     DteStopIndications();
     DteEndRunLogging();
     DteCloseSessions();
+    DteFreeBrowseBuffers();
     DteFreeQueryBuffers();
     DteFreeLogFileName();
     DteFreePageCache();

@@ -122,7 +122,9 @@ TEST_F(Connections, LocalAndRemoteConnectionsAreNumberedInOrder)
     EXPECT_EQ(DteGetConnectionTransport(remote), "ncacn_ip_tcp");
     EXPECT_EQ(DteNextLocalConnection(nullptr), local);
     EXPECT_EQ(DteNextLocalConnection(local), nullptr);
-    EXPECT_EQ(local->scanState.load(), kDteScanNotStarted);
+    EXPECT_EQ(local->scanState.load(), kDteScanDone)
+        << "no engine runs the scan: its start settles the state, so no reader waits for it";
+    EXPECT_EQ(local->scanBusy.load(), 0u);
 }
 
 struct LocalRule {

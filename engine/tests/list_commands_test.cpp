@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,13 +39,6 @@ protected:
         block.attributeId = attribute;
         block.getPragma = 1;
         block.getDescription = 1;
-    }
-    static void freeStrings(std::initializer_list<DmiString**> slots)
-    {
-        for (DmiString** slot : slots) {
-            DteFreeDmiString(*slot);
-            *slot = nullptr;
-        }
     }
 };
 
@@ -297,7 +289,8 @@ TEST_F(ListCommands, ReadersFindStepAndCopyEntries)
     EXPECT_EQ(components.Copy(mine), 0u);
     EXPECT_EQ(mine.id, 0u);
     EXPECT_EQ(mine.name, nullptr) << "a missing id clears the record";
-    freeStrings({&first.name, &first.description, &first.pragma});
+    DteFreeComponentRecord(&first);
+    DteFreeComponentRecord(&mine);
 
     Dmi2ListGroupsCmd groups;
     ask(1, component);
@@ -311,8 +304,7 @@ TEST_F(ListCommands, ReadersFindStepAndCopyEntries)
     EXPECT_EQ(std::vector<std::uint32_t>(ports.keyIds, ports.keyIds + 3), (std::vector<std::uint32_t>{1, 2, 5}));
     EXPECT_TRUE(DteDmiStringEqualsText("Browse|Ports|001", ports.className, 1));
     EXPECT_TRUE(DteDmiStringEqualsText("ports pragma", ports.pragma, 1));
-    freeStrings({&ports.name, &ports.className, &ports.description, &ports.pragma});
-    std::free(ports.keyIds);
+    DteFreeGroupRecord(&ports);
 
     Dmi2ListAttributesCmd attributes;
     ask(1, component, 2);
@@ -336,9 +328,8 @@ TEST_F(ListCommands, ReadersFindStepAndCopyEntries)
     EXPECT_EQ(state.enumeration[1].value, 2u);
     EXPECT_TRUE(DteDmiStringEqualsText("Down", state.enumeration[1].name, 1));
     EXPECT_EQ(state.maxSize, 4u);
-    freeStrings({&label.name, &label.description, &state.name, &state.enumeration[0].name,
-                 &state.enumeration[1].name});
-    std::free(state.enumeration);
+    DteFreeAttributeRecord(&label);
+    DteFreeAttributeRecord(&state);
 }
 
 }  // namespace

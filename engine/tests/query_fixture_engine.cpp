@@ -1,11 +1,10 @@
 // The query tests' hand-built internal database.
 #include "query_fixture_engine.h"
 
-#include <cstdlib>
-
 #include "connections/connection.h"
 #include "dmi/dmistruct.h"
 #include "engine/dte_handle.h"
+#include "database/database.h"
 #include "pool/handle_table.h"
 
 namespace enginetest {
@@ -21,16 +20,6 @@ DmiString* text(const char* t)
 
 void mark(DteCommandFlags& flags, int word) { flags.words[word] = kDteFactHolds; }
 
-// Each parent word still not established takes the child's word.
-void inherit(DteCommandFlags& parent, const DteCommandFlags& child)
-{
-    for (int i = 0; i < kDteCommandFlagWords; ++i) {
-        if (parent.words[i] == kDteFactNotEstablished) {
-            parent.words[i] = child.words[i];
-        }
-    }
-}
-
 template <typename Record, typename Visit>
 void each(DteHandle list, Visit visit)
 {
@@ -39,47 +28,11 @@ void each(DteHandle list, Visit visit)
     }
 }
 
-void freeAttribute(DteAttributeRecord* a)
-{
-    DteFreeDmiString(a->name);
-    DteFreeDmiString(a->description);
-    DteFreeDmiString(a->pragma);
-    for (std::uint32_t i = 0; i < a->enumCount; ++i) {
-        DteFreeDmiString(a->enumeration[i].name);
-    }
-    std::free(a->enumeration);
-    each<DmiDataUnion>(a->rowValues, [](DmiDataUnion& u) { DteFreeDataUnion(&u, 1); });
-    DteDestroyHandle(a->rowValues, 0);
-    delete a;
-}
-
-void freeGroup(DteGroupRecord* g)
-{
-    each<DteAttributeRecord>(g->attributes, [](DteAttributeRecord& a) { freeAttribute(&a); });
-    DteDestroyHandle(g->attributes, 0);
-    DteFreeDmiString(g->name);
-    DteFreeDmiString(g->className);
-    DteFreeDmiString(g->description);
-    DteFreeDmiString(g->pragma);
-    std::free(g->keyIds);
-    delete g;
-}
-
-void freeComponent(DteComponentRecord* c)
-{
-    each<DteGroupRecord>(c->groups, [](DteGroupRecord& g) { freeGroup(&g); });
-    DteDestroyHandle(c->groups, 0);
-    DteFreeDmiString(c->name);
-    DteFreeDmiString(c->description);
-    DteFreeDmiString(c->pragma);
-    delete c;
-}
-
 }  // namespace
 
 QueryDatabase::QueryDatabase()
 {
-    database_ = DteCreateHandle(dte_handle_type::kDatabase);
+    database_ = DteCreateDatabase();
     connection_ = DteConstructConnection(nullptr, nullptr, nullptr, 0);
     connection_->internalDatabase.store(database_);
 
@@ -125,18 +78,17 @@ QueryDatabase::QueryDatabase()
             each<DteAttributeRecord>(g.attributes, [&](DteAttributeRecord& a) {
                 a.flags.words[0] = g.flags.words[0];
                 a.flags.words[1] = g.flags.words[1];
-                inherit(g.flags, a.flags);
+                DteInheritCommandFlags(g.flags, a.flags);
             });
-            inherit(c.flags, g.flags);
+            DteInheritCommandFlags(c.flags, g.flags);
         });
     });
 }
 
 QueryDatabase::~QueryDatabase()
 {
-    each<DteComponentRecord>(database_, [](DteComponentRecord& c) { freeComponent(&c); });
-    DteDestroyHandle(database_, 0);
     connection_->internalDatabase.store(0);
+    DteDestroyDatabaseLocked(database_);
     DteDestroyConnection(connection_);
 }
 
@@ -177,7 +129,7 @@ DteGroupRecord* QueryDatabase::group(DmiId componentId, DmiId id) const
 
 DteComponentRecord* QueryDatabase::addComponent(DmiId id, const char* name, std::uint16_t installed)
 {
-    auto* c = new DteComponentRecord;
+    auto* c = DteNewComponentRecord();
     c->id = id;
     c->installed = installed;
     c->name = text(name);
@@ -188,14 +140,14 @@ DteComponentRecord* QueryDatabase::addComponent(DmiId id, const char* name, std:
 DteGroupRecord* QueryDatabase::addGroup(DteComponentRecord& c, DmiId id, const char* name, const char* className,
                                         std::vector<std::uint32_t> keys, std::uint32_t rows)
 {
-    auto* g = new DteGroupRecord;
+    auto* g = DteNewGroupRecord();
     g->id = id;
     g->name = text(name);
     g->className = text(className);
     g->rowCount = rows;
     g->keyCount = static_cast<std::uint32_t>(keys.size());
     if (!keys.empty()) {
-        g->keyIds = static_cast<std::uint32_t*>(std::calloc(keys.size(), sizeof(std::uint32_t)));
+        g->keyIds = new std::uint32_t[keys.size()];
         for (std::size_t i = 0; i < keys.size(); ++i) {
             g->keyIds[i] = keys[i];
         }
@@ -217,13 +169,12 @@ DteGroupRecord* QueryDatabase::addGroup(DteComponentRecord& c, DmiId id, const c
 DteAttributeRecord* QueryDatabase::addAttribute(DteGroupRecord& g, DmiId id, const char* name, std::uint32_t type,
                                                 std::uint32_t access)
 {
-    auto* a = new DteAttributeRecord;
+    auto* a = DteNewAttributeRecord();
     a->id = id;
     a->name = text(name);
     a->type = type;
     a->access = access;
     a->maxSize = type == DMI_DATATYPE_DISPLAYSTRING ? 65 : 4;
-    a->rowValues = DteCreateHandle(dte_handle_type::kRowValues);
     const std::uint32_t kind = access & kDteAccessMask;
     mark(a->flags, kind == kDteAccessReadOnly ? 2 : kind == kDteAccessReadWrite ? 3 : 4);
     mark(a->flags, type == DMI_DATATYPE_DISPLAYSTRING ? 10 : type == DMI_DATATYPE_COUNTER ? 8 : 5);

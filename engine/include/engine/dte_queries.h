@@ -30,6 +30,7 @@ inline constexpr DteStatus kComponentIdZero = 0x6000052B;
 inline constexpr DteStatus kWriteOnlyRead = 0x6000052C;     // the value is still returned
 inline constexpr DteStatus kReadOnlySet = 0x6000052E;
 inline constexpr DteStatus kRowNotFound = 266;               // the row is past the group's last row
+inline constexpr DteStatus kNoMemory = 0x60000703;
 }  // namespace dte_query_status
 
 // Readers: the info record, or null (the block's status says why). On success the status is 0,
@@ -53,7 +54,11 @@ const DteAttributeInfo* DteDbFindAttribute(DteRequestBlock* block);
 // The value of the block's attribute in that row, or null. A write-only attribute's value comes
 // with status 0x6000052C.
 const DteValueRecord* DteDbGetAttributeValue(DteRequestBlock* block);
-// Stores the value record's value into that row (made when the row has no value yet); the status.
+// Stores the value record's value into that row (made when the row has no value yet); the
+// status, also left in the block: 0x60000D03 no block, value or connection; 0x60000523 no
+// database; 0x60000524 no such component (or one that mode 1 hides); 0x60000525 no such group;
+// 266 no such row; 0x60000526 no such attribute; 0x6000052E a read-only attribute. One set runs
+// at a time; a second one waits for it.
 DteStatus DteDbSetAttributeValue(DteRequestBlock* block, const DteValueRecord* value);
 // The key values of that row, one pointer per key attribute in key order: to the number for the
 // numeric types, to the DmiString for strings, to the DmiDate for dates. They point into copies

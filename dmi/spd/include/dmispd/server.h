@@ -20,6 +20,8 @@ struct ServerOptions {
     unsigned workers = 8;                 // threads that run requests
     std::uint32_t ciTimeoutMs = 30000;    // an instrumentation call not answered by then: 0x10B
     std::uint32_t sweepMs = 1000;         // how often subscriptions are checked for expiry
+    std::uint32_t listPageSize = 0;       // most entries of a component, group or attribute list
+                                          // reply; more give "More Data Available" (0: no limit)
 };
 
 // The data folder of a dmispd started without --data: $DMISPD_DATA, else

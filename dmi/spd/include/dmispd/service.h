@@ -63,6 +63,10 @@ public:
 
     std::string databasePath() const;
 
+    // The most entries one component, group or attribute list reply carries (0: no limit); a
+    // client asking for more gets the first ones and "More Data Available", and goes on with Next.
+    void setListPageSize(std::uint32_t entries) { listPageSize_.store(entries); }
+
     // Component instrumentation registered with this SP.
     CiRouter& instrumentation() { return ci_; }
 
@@ -154,6 +158,9 @@ private:
 
     const std::string dataDir_;
     const bool faultsEnabled_;
+    std::atomic<std::uint32_t> listPageSize_{0};
+    // The maximum count a list reply keeps to: the client's, cut to the page size.
+    std::uint32_t pageOf(std::uint32_t maxCount) const;
     std::shared_mutex dbMutex_;
     Database db_;
     std::mutex sessionMutex_;

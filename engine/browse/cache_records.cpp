@@ -1,0 +1,84 @@
+// The browse cache's records through the database's record operations and its write guard.
+#include "browse/cache_records.h"
+
+#include "database/database.h"
+#include "pool/handle_table.h"
+
+using namespace dte_status;
+
+namespace {
+
+// What an insert's status means for the scan.
+DteCacheInsert outcome(DteStatus status, DteStatus duplicate)
+{
+    if (status == kDteSuccess) {
+        return DteCacheInsert::Added;
+    }
+    if (status == duplicate) {
+        return DteCacheInsert::Duplicate;
+    }
+    return status == kComponentNotFound || status == kGroupNotFound ? DteCacheInsert::ParentGone
+                                                                    : DteCacheInsert::Failed;
+}
+
+}  // namespace
+
+DteComponentRecord* DteNewCacheComponent() { return DteNewComponentRecord(); }
+DteGroupRecord* DteNewCacheGroup() { return DteNewGroupRecord(); }
+DteAttributeRecord* DteNewCacheAttribute() { return DteNewAttributeRecord(); }
+
+DteCacheInsert DteCacheInsertComponent(DteHandle cache, DteComponentRecord* record)
+{
+    DteStatus status = kDteSuccess;
+    if (DteDbInsertComponent(cache, record, &status) == 0) {
+        DteDeleteComponentRecord(record);
+        return outcome(status == kDteSuccess ? kNotADatabase : status, kDuplicateComponent);
+    }
+    return DteCacheInsert::Added;
+}
+
+DteCacheInsert DteCacheInsertGroup(DteHandle cache, DmiId componentId, DteGroupRecord* record)
+{
+    const DteCacheInsert result = outcome(DteDbInsertGroup(cache, componentId, record), kDuplicateGroup);
+    if (result != DteCacheInsert::Added) {
+        DteDeleteGroupRecord(record);
+    }
+    return result;
+}
+
+DteCacheInsert DteCacheInsertAttribute(DteHandle cache, DmiId componentId, DmiId groupId, DteAttributeRecord* record)
+{
+    const DteCacheInsert result =
+        outcome(DteDbInsertAttribute(cache, componentId, groupId, record), kDuplicateAttribute);
+    if (result != DteCacheInsert::Added) {
+        DteDeleteAttributeRecord(record);
+    }
+    return result;
+}
+
+void DteCacheCountGroups(DteHandle cache, DmiId componentId, std::uint32_t count, bool add)
+{
+    DteDbWriteGuard guard(cache);
+    if (DteComponentRecord* component = guard.held() ? DteDbComponent(cache, componentId) : nullptr) {
+        component->groupCount = add ? component->groupCount + count : count;
+    }
+}
+
+std::uint16_t DteCacheRemoveComponent(DteHandle cache, DmiId componentId)
+{
+    DteComponentRecord* taken = nullptr;
+    {
+        // Readers and the scan's steps hold the read guard or write guard while they hold a
+        // record, so the record is taken out only when none holds it.
+        DteDbWriteGuard guard(cache);
+        if (!guard.held()) {
+            return 0;
+        }
+        taken = DteDbComponent(cache, componentId);
+        if (taken == nullptr || DteHandleRemove(cache, componentId) != kDteSuccess) {
+            return 0;
+        }
+        DteDeleteComponentRecord(taken);
+    }
+    return 1;
+}

@@ -1,0 +1,31 @@
+// The browse cache's records as the scan makes and inserts them, through the database's own
+// record operations. An insert takes the record in every case: it stays in the cache when added
+// and is freed with everything it holds otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "database/db_records.h"
+
+// New records with every field as a new record has it (an attribute with its row-value list);
+// null when out of memory.
+DteComponentRecord* DteNewCacheComponent();
+DteGroupRecord* DteNewCacheGroup();
+DteAttributeRecord* DteNewCacheAttribute();
+
+enum class DteCacheInsert {
+    Added,       // in the cache, in ascending id order
+    Duplicate,   // the cache already holds that id (freed)
+    ParentGone,  // the component or group it belongs to is no longer in the cache (freed)
+    Failed,      // any other failure (freed)
+};
+DteCacheInsert DteCacheInsertComponent(DteHandle cache, DteComponentRecord* record);
+DteCacheInsert DteCacheInsertGroup(DteHandle cache, DmiId componentId, DteGroupRecord* record);
+DteCacheInsert DteCacheInsertAttribute(DteHandle cache, DmiId componentId, DmiId groupId, DteAttributeRecord* record);
+
+// Sets (or with `add`, raises) a cached component's group count; nothing when it is gone.
+void DteCacheCountGroups(DteHandle cache, DmiId componentId, std::uint32_t count, bool add);
+
+// Takes the component out of the cache and frees it with everything it holds, once no reader
+// or scan step holds it; 1 when it was there.
+std::uint16_t DteCacheRemoveComponent(DteHandle cache, DmiId componentId);
