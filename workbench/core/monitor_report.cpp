@@ -2,10 +2,9 @@
 #include "workbench/monitor_report.h"
 
 #include <algorithm>
-#include <fstream>
 
-#include "platform/paths.h"
 #include "resources/string_table.h"
+#include "workbench/file_bytes.h"
 
 namespace workbench {
 namespace {
@@ -31,14 +30,7 @@ std::string reportText(const MonitorLines& lines) {
     return out;
 }
 
-bool writeReport(const std::string& path, const MonitorLines& lines) {
-    std::ofstream out(platform::nativePath(path), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string text = reportText(lines);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
-}
+bool writeReport(const std::string& path, const MonitorLines& lines) { return writeFileBytes(path, reportText(lines)); }
 
 std::string directoryOf(std::string_view path) {
     const std::size_t at = path.find_last_of("\\/");

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
@@ -14,6 +15,16 @@
 #include "workbench/shell_globals.h"
 
 namespace workbench::test {
+namespace {
+
+// Polls that are still waiting for their dialog; a test's end stops them.
+std::vector<QPointer<QTimer>>& waitingPolls() {
+    static std::vector<QPointer<QTimer>> polls;
+    return polls;
+}
+
+}  // namespace
+
 
 void WorkbenchWindows::SetUpTestSuite() {
     if (QApplication::instance()) return;
@@ -38,6 +49,8 @@ void WorkbenchWindows::SetUp() {
 }
 
 void WorkbenchWindows::TearDown() {
+    for (QPointer<QTimer>& poll : waitingPolls()) delete poll.data();
+    waitingPolls().clear();
     app_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -70,14 +83,14 @@ void WorkbenchWindows::pump() {
 
 void WorkbenchWindows::whenModalOpens(std::function<void(QWidget*)> action) {
     auto* poll = new QTimer(qApp);
-    auto* waited = new QElapsedTimer;
+    waitingPolls().emplace_back(poll);
+    auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
     QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, action = std::move(action)] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog && waited->elapsed() < 10000) return;
         poll->stop();
         poll->deleteLater();
-        delete waited;
         if (dialog) action(dialog);
     });
     poll->start(5);

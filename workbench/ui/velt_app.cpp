@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/paths.h"
 #include "resources/command_ids.h"
 #include "resources/help_pages.h"
 #include "resources/string_table.h"
 #include "workbench/child_frames.h"
+#include "workbench/connections.h"
 #include "workbench/documents.h"
 #include "workbench/engine_facade.h"
 #include "workbench/ini_profile.h"
@@ -50,6 +52,9 @@ CVeltApp::CVeltApp(IniProfile& profile, EngineFacade& engine) : profile_(profile
     gApp = this;
     setEngine(&engine_);
     addApplicationCommands(commands_, *this, [this](unsigned id) { handleCommand(id); });
+    addConnectionCommands(commands_);
+    restoreConnectionList = [](const std::string& path) { RestoreConnectionList(path); };
+    disconnectAll = [](bool saveFirst) { DisconnectAllConnections(saveFirst); };
 }
 
 CVeltApp::~CVeltApp() {
@@ -110,7 +115,10 @@ bool CVeltApp::InitInstance() {
         if (restoreConnectionList) restoreConnectionList(autoConn);
         ConnectionListPath = autoConn;
     } else {
-        // The string's folder separator is the original platform's: the path uses one kind.
+        // The string's folder separator is the original platform's: the path uses one kind. The
+        // data folder is made here so that the list can be saved into it at shut-down.
+        std::error_code ignored;
+        std::filesystem::create_directories(userDataFolder(), ignored);
         ConnectionListPath =
             platform::nativePath(resources::formatString(resources::sid::kDefaultConnectionList, userDataFolder()));
     }

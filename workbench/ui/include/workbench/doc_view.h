@@ -91,8 +91,9 @@ public:
     virtual void onUpdate(CView* sender, long hint);
     // The frame is about to close (the browser frees its tree here).
     virtual void onFrameClosing() {}
-    // The system a browser view shows (empty for other views).
+    // The system a browser view shows (empty for other views) and its engine connection.
     virtual std::string systemName() const { return {}; }
+    virtual void* engineConnection() const { return nullptr; }
 
 protected:
     bool event(QEvent* e) override;

@@ -1,0 +1,62 @@
+// The offscreen workbench on the linked engine, connected to a real Service Provider started in
+// this process on a private socket, with short engine waits; and helpers that answer the
+// connection dialog as a tester would.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui_fixture.h"
+#include "platform/timing.h"
+#include "sp_fixture_engine.h"
+
+namespace workbench::test {
+
+// What the connection dialog showed when it opened.
+struct OfferedConnectDialog {
+    std::vector<std::string> rpcTypes, transports;
+    bool okEnabledAtFirst = true;
+    bool okEnabledWithName = false;
+    bool okEnabledAfterErase = true;
+    bool otherMethodsEnabled = true;
+    bool directory1Enabled = true;
+};
+
+class SystemWindows : public WorkbenchWindows {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The application on the linked engine, started.
+    void startLinked();
+    // Answers the next connection dialog (cancel: Cancel) and records what it offered.
+    void answerConnectDialog(const std::string& system, const std::string& rpcType, const std::string& folder,
+                             bool cancel = false);
+    // Connects through the menu command; the new entry's command id.
+    unsigned connectThroughTheDialog(const std::string& system, const std::string& folder = {});
+    // Answers the next file dialog with the path.
+    void answerFileDialog(const std::string& path);
+    std::string readFile(const std::string& path) const;
+
+    platform::TimingOverride quick_{[] {
+        platform::TimingProfile t;
+        t.pollMs = 1;
+        t.scanStartPauseMs = 1;
+        t.disconnectSettleMs = 1;
+        t.dmiRetryMs = 1;
+        t.installPollMs = 2;
+        t.bifAttributePauseMs = 0;
+        t.poolStopPollMs = 2;
+        t.schedulerBusyWaitMs = 5;
+        t.schedulerIdleWaitMs = 200;
+        t.loggerBusyWaitMs = 5;
+        t.loggerIdleWaitMs = 200;
+        return t;
+    }()};
+    std::unique_ptr<enginetest::LocalSp> sp_;
+    std::unique_ptr<EngineFacade> linked_;
+    OfferedConnectDialog offered_;
+};
+
+}  // namespace workbench::test
