@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "browse/scan_control.h"
 #include "browse_fixture_engine.h"
 #include "connections/connection.h"
 #include "database/database.h"
@@ -54,12 +57,43 @@ std::size_t listDirectly(DmiHandle h)
     return attributes;
 }
 
+// The scan's end, told by the scan itself, so the waiting thread takes no CPU from the scan.
+struct ScanEnd {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool ended = false;
+};
+
+ScanEnd& scanEnd()
+{
+    static ScanEnd end;
+    return end;
+}
+
+void noteEnd(const DteConnection*, std::uint32_t, std::uint32_t to)
+{
+    if (to == dte_scan_state::kDone) {
+        std::lock_guard lock(scanEnd().mutex);
+        scanEnd().ended = true;
+        scanEnd().done.notify_all();
+    }
+}
+
 // One first scan of the connection into a new cache; false when it did not complete.
 bool scanOnce(DteConnection* c)
 {
+    ScanEnd& end = scanEnd();
+    {
+        std::lock_guard lock(end.mutex);
+        end.ended = false;
+    }
     c->scanState.store(dte_scan_state::kNotStarted);
     DteStartBrowseScan(c);
-    while (c->scanState.load() != dte_scan_state::kDone || c->scanBusy.load() != 0) {
+    {
+        std::unique_lock lock(end.mutex);
+        end.done.wait(lock, [&] { return end.ended; });
+    }
+    while (c->scanBusy.load() != 0) {
         std::this_thread::yield();
     }
     return c->browseCache.load() != 0;
@@ -103,6 +137,7 @@ void BM_BrowseScanVersusDirectLists(benchmark::State& state)
         }
     }
     DteStartup(nullptr);
+    DteSetScanObserver(&noteEnd);
     DteConnection* c = DteConstructConnection("", "local", "", 0);
     c->open.store(1);
 
@@ -142,6 +177,7 @@ void BM_BrowseScanVersusDirectLists(benchmark::State& state)
     state.SetLabel("100 components x 20 groups x 30 attributes");
 
     c->open.store(0);
+    DteSetScanObserver(nullptr);
     DteDestroyConnection(c);
     DteShutdown();
     DmiUnregister(direct);

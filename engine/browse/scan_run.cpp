@@ -158,6 +158,8 @@ BrowseScan::Page BrowseScan::componentPage()
         fail(kComponents);
         return Page::Left;
     }
+    // One hold of the cache for the page's inserts (each insert's own guard nests in it).
+    const DteDbWriteGuard hold(cache_);
     for (std::uint32_t i = 0; i < components_.Count(); ++i) {
         if (!at(kComponents)) {
             return Page::Left;
@@ -210,6 +212,8 @@ BrowseScan::Page BrowseScan::groupPage(DmiId componentId)
         return Page::Left;
     }
     DteCacheCountGroups(cache_, componentId, groups_.Count(), true);
+    // One hold of the cache for the page's inserts (each insert's own guard nests in it).
+    const DteDbWriteGuard hold(cache_);
     for (std::uint32_t i = 0; i < groups_.Count(); ++i) {
         if (!at(kGroups)) {
             return Page::Left;
@@ -260,6 +264,8 @@ BrowseScan::Page BrowseScan::attributePage(DmiId componentId, DmiId groupId)
         fail(kAttributes);
         return Page::Left;
     }
+    // One hold of the cache for the page's inserts (each insert's own guard nests in it).
+    const DteDbWriteGuard hold(cache_);
     for (std::uint32_t i = 0; i < attributes_.Count(); ++i) {
         if (!at(kAttributes)) {
             return Page::Left;

@@ -155,6 +155,50 @@ TEST(Queries, RowReadsStepFromOneAndEndWith266)
     EXPECT_NE(b2->value->value.str, held->value.str) << "the answer is a copy";
 }
 
+TEST(Queries, SetsStoreIntoTheRowAfterTheBlocksRow)
+{
+    QueryDatabase db;
+    DmiDataUnion seven{};
+    seven.type = DMI_DATATYPE_INTEGER;
+    seven.value.integer = 7;
+    DteValueRecord value;
+    value.attributeId = 4;
+    value.type = DMI_DATATYPE_INTEGER;
+    value.value = &seven;
+    struct Case {
+        const char* what;
+        DmiId component, group, attribute;
+        std::uint32_t row, mode;
+        DteStatus status;
+    } cases[] = {
+        {"a write-only attribute, a row without a value yet", 2, 2, 4, 1, 0, 0},
+        {"a read-only attribute", 2, 2, 1, 0, 0, kReadOnlySet},
+        {"past the last row", 2, 2, 4, 3, 0, kRowNotFound},
+        {"a missing attribute", 2, 2, 5, 0, 0, kAttributeNotFound},
+        {"a missing group", 2, 9, 4, 0, 0, kGroupNotFound},
+        {"a component mode 1 hides", 5, 1, 1, 0, 1, kComponentNotFound},
+    };
+    for (const Case& c : cases) {
+        DteRequestBlock b = db.block(c.component, c.group, c.attribute, c.mode);
+        b.row = c.row;
+        EXPECT_EQ(DteDbSetAttributeValue(&b, &value), c.status) << c.what;
+        EXPECT_EQ(b.status, c.status) << c.what;
+        EXPECT_EQ(b.row, c.row + 1) << c.what;
+    }
+    DteRequestBlock read = db.block(2, 2, 4);
+    read.row = 1;
+    const DteValueRecord* stored = DteDbGetAttributeValue(&read);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->value->value.integer, 7);
+    EXPECT_EQ(read.status, kWriteOnlyRead);
+    DteRequestBlock index = db.block(2, 2, 1);
+    EXPECT_EQ(DteDbGetAttributeValue(&index)->value->value.integer, 2) << "the read-only value is unchanged";
+    DteRequestBlock noValue = db.block(2, 2, 4);
+    EXPECT_EQ(DteDbSetAttributeValue(&noValue, nullptr), kNoConnection);
+    DteRequestBlock noConnection;
+    EXPECT_EQ(DteDbSetAttributeValue(&noConnection, &value), kNoConnection);
+}
+
 TEST(Queries, StepsBelowTheFirstRowOfAnEmptyGroupNeverWrap)
 {
     // The detail form's "previous row" from row 0 hands the engine row 0 - 1.
