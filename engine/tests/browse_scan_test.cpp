@@ -384,6 +384,18 @@ TEST_F(BrowseScans, RescansFromIndicationsAndAddComponentsDuringAScanThenADiscon
     sp.setFault(0x2006, 0, 0, 2);  // every attribute list takes a little while
     DteConnection* c = connect();
     ASSERT_NE(c, nullptr);
+    // One scan of a connection at a time: the scan word is a claim, never a count.
+    std::atomic<bool> watching{true};
+    std::atomic<std::uint32_t> mostBusy{0};
+    std::thread watcher([&] {
+        while (watching.load()) {
+            const std::uint32_t busy = c->scanBusy.load();
+            if (busy > mostBusy.load()) {
+                mostBusy.store(busy);
+            }
+            std::this_thread::yield();
+        }
+    });
     std::vector<std::thread> callers;
     for (int t = 0; t < 3; ++t) {
         callers.emplace_back([c] {
@@ -406,6 +418,9 @@ TEST_F(BrowseScans, RescansFromIndicationsAndAddComponentsDuringAScanThenADiscon
     for (std::thread& t : callers) {
         t.join();
     }
+    watching.store(false);
+    watcher.join();
+    EXPECT_EQ(mostBusy.load(), 1u);
     ASSERT_TRUE(settled(c));
     sp.setFault(0x2006, 0, 0, 0);
     EXPECT_EQ(cacheTree(c), spTree(direct)) << "the last rescan listed everything";
@@ -459,6 +474,26 @@ TEST_F(BrowseScans, AStopReachesAStartThatFindsNoIdleExecutor)
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.front(), (Transition{kComplete, kDone})) << "the start settled without a scan";
     EXPECT_NE(c->browseCache.load(), 0u) << "the rescan after it built the cache";
+    DteCloseConnection(c);
+}
+
+TEST_F(BrowseScans, WaitsForAScanThatDoesNotEndStopAtTheirBound)
+{
+    platform::TimingProfile t = quickTiming();
+    t.scanWaitLimitMs = 50;
+    platform::TimingOverride bounded(t);
+    install(enginetest::kBrowseMif);
+    sp.setFault(0x2006, 0, 1, 1500);  // the first attribute list hangs for a while
+    DteConnection* c = connect();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(reaches(c, kAttributes));
+    const auto start = std::chrono::steady_clock::now();
+    DteRescanBrowseCache(c);
+    DteRescanAfterAddComponent(*c, [] { return false; });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400))
+        << "both waits ended at their bound while the scan still waited for the Service Provider";
+    ASSERT_TRUE(settled(c));
+    EXPECT_EQ(cacheTree(c), spTree(direct)) << "the rescan they asked for still ran";
     DteCloseConnection(c);
 }
 

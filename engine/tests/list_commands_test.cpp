@@ -158,6 +158,40 @@ TEST_F(ListCommands, AttributeOutputShowsKindsAndEnumeration)
                                   "          [DmiEnumList]", "            Count:  0", "        end enumList", " "}));
 }
 
+TEST_F(ListCommands, ComponentLanguageAndClassNameOutputs)
+{
+    ask(0, component);
+    const DteTelCommand components = record(0x2001, 0);
+    Dmi2ListComponentsCmd list(&block, &components);
+    ASSERT_EQ(list.status, 0u);
+    list.LogOutput();
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "[Service Provider Output]", "  ErrorStatus:  0x0", "  Error Description:  Success", " ",
+                          "  reply:", "    [DmiComponentList]", "      Component Count:  1", " ",
+                          "      [DmiComponentInfo]", "        id:  0x2 (2)", "        name:  ", "          Size: 22",
+                          "          Body: Browse Test Component", "        pragma:  ", "          Size: 22",
+                          "          Body: SNMP:1.3.6.1.4.1.4242", "        description:  ", "          Size: 33",
+                          "          Body: A component for the browse tests", "        exactMatch:  FALSE", " ",
+                          "  end reply", kOut, " "}));
+
+    const DteTelCommand languages = record(0x2003, 0);
+    Dmi2ListLanguagesCmd spoken(&block, &languages);
+    ASSERT_EQ(spoken.status, 0u);
+    spoken.LogOutput();
+    EXPECT_TRUE(contains(take(), {"  reply:", "    [DmiStringList]", "      Language Count:  1", " ", "      [DmiString]",
+                                  "        Language Name:  ", "          Size: 16", "          Body: en|US|iso8859-1", " ",
+                                  "  end reply", kOut, " "}));
+
+    const DteTelCommand classes = record(0x2004, 0);
+    Dmi2ListClassNamesCmd named(&block, &classes);
+    ASSERT_EQ(named.status, 0u);
+    named.LogOutput();
+    EXPECT_TRUE(contains(take(), {"    [DmiClassNameList]", "      ClassName Count:  3", " ", "      [DmiClassNameInfo]",
+                                  "        id:  0x1 (1)", "        className:  ", "          Size: 21",
+                                  "          Body: DMTF|ComponentID|001", " ", "      [DmiClassNameInfo]",
+                                  "        id:  0x2 (2)"}));
+}
+
 TEST_F(ListCommands, RepliesWithoutEntriesAndFailedCallsCloseAsEachCommandDoes)
 {
     struct Case {
