@@ -101,6 +101,11 @@ void BrowseScan::run()
 {
     for (;;) {
         const std::uint32_t state = c_.scanState.load();
+        if (c_.open.load() == 0 && DteScanWanted(state)) {
+            // The connection closes: what is left of the scan fails (the disconnect says so too).
+            DteMoveScanState(c_, state, kFailed);
+            continue;
+        }
         switch (state) {
         case kNotStarted: begin(); break;
         case kComponents: listComponents(); break;

@@ -115,7 +115,7 @@ platform::TimingProfile quickTiming()
     t.poolStopPollMs = 1;
     t.indicationBaseMs = 1;
     t.indicationStepMs = 1;
-    t.scanWaitLimitMs = 5000;
+    t.scanWaitLimitMs = 200;
     return t;
 }
 
@@ -479,9 +479,6 @@ TEST_F(BrowseScans, AStopReachesAStartThatFindsNoIdleExecutor)
 
 TEST_F(BrowseScans, WaitsForAScanThatDoesNotEndStopAtTheirBound)
 {
-    platform::TimingProfile t = quickTiming();
-    t.scanWaitLimitMs = 50;
-    platform::TimingOverride bounded(t);
     install(enginetest::kBrowseMif);
     sp.setFault(0x2006, 0, 1, 1500);  // the first attribute list hangs for a while
     DteConnection* c = connect();
