@@ -52,164 +52,26 @@ void freeUnion(DmiDataUnion* u) {
     std::free(u);
 }
 
-void freeAttributeValues(DmiAttributeValues* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr)
-        for (std::uint32_t i = 0; i < l->count; ++i) clearUnion(l->list[i].data);
-    std::free(l->list);
-    std::free(l);
-}
-
-void freeAttributeIds(DmiAttributeIds* l) {
-    if (l == nullptr) return;
-    std::free(l->list);
-    std::free(l);
-}
-
-void clearRowRequest(DmiRowRequest& r) {
-    freeAttributeValues(r.keyList);
-    freeAttributeIds(r.ids);
-    r.keyList = nullptr;
-    r.ids = nullptr;
-}
-
-void clearRowData(DmiRowData& r) {
-    freeString(r.className);
-    freeAttributeValues(r.keyList);
-    freeAttributeValues(r.values);
-    r.className = nullptr;
-    r.keyList = nullptr;
-    r.values = nullptr;
-}
-
-void freeStringList(DmiStringList* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr)
-        for (std::uint32_t i = 0; i < l->count; ++i) freeString(l->list[i]);
-    std::free(l->list);
-    std::free(l);
-}
-
-void freeMultiRowRequest(DmiMultiRowRequest* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr)
-        for (std::uint32_t i = 0; i < l->count; ++i) clearRowRequest(l->list[i]);
-    std::free(l->list);
-    std::free(l);
-}
-
-void freeMultiRowData(DmiMultiRowData* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr)
-        for (std::uint32_t i = 0; i < l->count; ++i) clearRowData(l->list[i]);
-    std::free(l->list);
-    std::free(l);
-}
-
-void freeFileDataList(DmiFileDataList* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr)
-        for (std::uint32_t i = 0; i < l->count; ++i) freeString(l->list[i].fileData);
-    std::free(l->list);
-    std::free(l);
-}
-
-void freeFileTypeList(DmiFileTypeList* l) {
-    if (l == nullptr) return;
-    std::free(l->list);
-    std::free(l);
-}
-
-void clearComponentInfo(DmiComponentInfo& c) {
-    freeString(c.name);
-    freeString(c.pragma);
-    freeString(c.description);
-    c.name = c.pragma = c.description = nullptr;
-}
-
-void freeComponentInfo(DmiComponentInfo* c) {
-    if (c == nullptr) return;
-    clearComponentInfo(*c);
-    std::free(c);
-}
-
-void freeComponentList(DmiComponentList* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr)
-        for (std::uint32_t i = 0; i < l->count; ++i) clearComponentInfo(l->list[i]);
-    std::free(l->list);
-    std::free(l);
-}
-
-void clearGroupInfo(DmiGroupInfo& g) {
-    freeString(g.name);
-    freeString(g.pragma);
-    freeString(g.className);
-    freeString(g.description);
-    freeAttributeIds(g.keyList);
-    g.name = g.pragma = g.className = g.description = nullptr;
-    g.keyList = nullptr;
-}
-
-void freeGroupInfo(DmiGroupInfo* g) {
-    if (g == nullptr) return;
-    clearGroupInfo(*g);
-    std::free(g);
-}
-
-void freeGroupList(DmiGroupList* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr)
-        for (std::uint32_t i = 0; i < l->count; ++i) clearGroupInfo(l->list[i]);
-    std::free(l->list);
-    std::free(l);
-}
-
-void freeEnumList(DmiEnumList* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr)
-        for (std::uint32_t i = 0; i < l->count; ++i) freeString(l->list[i].name);
-    std::free(l->list);
-    std::free(l);
-}
-
-void freeAttributeList(DmiAttributeList* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr) {
-        for (std::uint32_t i = 0; i < l->count; ++i) {
-            DmiAttributeInfo& a = l->list[i];
-            freeString(a.name);
-            freeString(a.pragma);
-            freeString(a.description);
-            freeEnumList(a.enumList);
-        }
-    }
-    std::free(l->list);
-    std::free(l);
-}
-
-void freeClassNameList(DmiClassNameList* l) {
-    if (l == nullptr) return;
-    if (l->list != nullptr)
-        for (std::uint32_t i = 0; i < l->count; ++i) freeString(l->list[i].className);
-    std::free(l->list);
-    std::free(l);
-}
-
-void freeConnectionInfo(ConnectionInfo* c) {
-    if (c == nullptr) return;
-    freeString(c->target);
-    freeString(c->rpcType);
-    freeString(c->transport);
-    std::free(c);
-}
-
-void clearNodeAddress(DmiNodeAddress& a) {
-    freeString(a.address);
-    freeString(a.rpc);
-    freeString(a.transport);
-    a.address = a.rpc = a.transport = nullptr;
-}
+void freeAttributeValues(DmiAttributeValues* l) { release(l); }
+void freeAttributeIds(DmiAttributeIds* l) { release(l); }
+void clearRowRequest(DmiRowRequest& r) { clear(r); }
+void clearRowData(DmiRowData& r) { clear(r); }
+void freeStringList(DmiStringList* l) { release(l); }
+void freeMultiRowRequest(DmiMultiRowRequest* l) { release(l); }
+void freeMultiRowData(DmiMultiRowData* l) { release(l); }
+void freeFileDataList(DmiFileDataList* l) { release(l); }
+void freeFileTypeList(DmiFileTypeList* l) { release(l); }
+void clearComponentInfo(DmiComponentInfo& c) { clear(c); }
+void freeComponentInfo(DmiComponentInfo* c) { release(c); }
+void freeComponentList(DmiComponentList* l) { release(l); }
+void clearGroupInfo(DmiGroupInfo& g) { clear(g); }
+void freeGroupInfo(DmiGroupInfo* g) { release(g); }
+void freeGroupList(DmiGroupList* l) { release(l); }
+void freeEnumList(DmiEnumList* l) { release(l); }
+void freeAttributeList(DmiAttributeList* l) { release(l); }
+void freeClassNameList(DmiClassNameList* l) { release(l); }
+void freeConnectionInfo(ConnectionInfo* c) { release(c); }
+void clearNodeAddress(DmiNodeAddress& a) { clear(a); }
 
 DmiString* copyString(const DmiString* s) {
     if (s == nullptr) return nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dmi/dmitypes.h"
+#include "fields.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -23,6 +24,46 @@ DmiDate* makeDate(const char* bytes28);
 
 void freeString(DmiString* s);
 void clearUnion(DmiDataUnion& u);  // frees what the value owns, keeps the type, value := 0
+
+// Deep release by the structures' field descriptions (fields.h): everything a structure points
+// to, then (release) the structure itself; the pointers are left null.
+class Releaser {
+public:
+    void number(std::uint32_t&) {}
+    void string(DmiString*& s) {
+        freeString(s);
+        s = nullptr;
+    }
+    void value(DmiDataUnion& u) { clearUnion(u); }
+    template <typename T>
+    void optional(T*& p) {
+        if (p == nullptr) return;
+        body(*p);
+        std::free(p);
+        p = nullptr;
+    }
+    template <typename T>
+    void body(T& x) {
+        if constexpr (fields::List<T>) {
+            if (x.list != nullptr)
+                for (std::uint32_t i = 0; i < x.count; ++i) fields::entry(*this, x.list[i]);
+            std::free(x.list);
+            x.list = nullptr;
+            x.count = 0;
+        } else {
+            fields::visit(*this, x);
+        }
+    }
+};
+
+template <typename T>
+void release(T*& p) {
+    Releaser().optional(p);
+}
+template <typename T>
+void clear(T& x) {
+    Releaser().body(x);
+}
 void freeUnion(DmiDataUnion* u);
 void freeAttributeValues(DmiAttributeValues* l);
 void freeAttributeIds(DmiAttributeIds* l);

@@ -56,6 +56,13 @@ DmiErrorStatus run(DmiHandle handle, Command command, Args args, Decode decode) 
 }
 
 auto noArgs = [](Writer&) {};
+
+// Arguments that are u32 words only (modes, counts, booleans and ids), in call order.
+auto words(std::initializer_list<std::uint32_t> list) {
+    return [values = std::vector<std::uint32_t>(list)](Writer& w) {
+        for (std::uint32_t v : values) w.u32(v);
+    };
+}
 auto noOutputs = [](Reader& r) { return !r.failed(); };
 
 void freeUnion(DmiDataUnion* u) { mem::freeUnion(u); }
@@ -117,13 +124,7 @@ DmiErrorStatus DmiListComponents(DmiHandle handle, uint32_t requestMode, DmiUnsi
     clearOut(reply);
     return run(
         handle, Command::ListComponents,
-        [&](Writer& w) {
-            w.u32(requestMode);
-            w.u32(maxCount);
-            w.u32(getPragma);
-            w.u32(getDescription);
-            w.u32(compId);
-        },
+        words({requestMode, maxCount, getPragma, getDescription, compId}),
         decodeInto(reply, &Reader::componentList, mem::freeComponentList));
 }
 
@@ -152,10 +153,7 @@ DmiErrorStatus DmiListLanguages(DmiHandle handle, DmiUnsigned maxCount, DmiId co
     clearOut(reply);
     return run(
         handle, Command::ListLanguages,
-        [&](Writer& w) {
-            w.u32(maxCount);
-            w.u32(compId);
-        },
+        words({maxCount, compId}),
         decodeInto(reply, &Reader::stringList, mem::freeStringList));
 }
 
@@ -164,10 +162,7 @@ DmiErrorStatus DmiListClassNames(DmiHandle handle, DmiUnsigned maxCount, DmiId c
     clearOut(reply);
     return run(
         handle, Command::ListClassNames,
-        [&](Writer& w) {
-            w.u32(maxCount);
-            w.u32(compId);
-        },
+        words({maxCount, compId}),
         decodeInto(reply, &Reader::classNameList, mem::freeClassNameList));
 }
 
@@ -177,14 +172,7 @@ DmiErrorStatus DmiListGroups(DmiHandle handle, uint32_t requestMode, DmiUnsigned
     clearOut(reply);
     return run(
         handle, Command::ListGroups,
-        [&](Writer& w) {
-            w.u32(requestMode);
-            w.u32(maxCount);
-            w.u32(getPragma);
-            w.u32(getDescription);
-            w.u32(compId);
-            w.u32(groupId);
-        },
+        words({requestMode, maxCount, getPragma, getDescription, compId, groupId}),
         decodeInto(reply, &Reader::groupList, mem::freeGroupList));
 }
 
@@ -194,15 +182,7 @@ DmiErrorStatus DmiListAttributes(DmiHandle handle, uint32_t requestMode, DmiUnsi
     clearOut(reply);
     return run(
         handle, Command::ListAttributes,
-        [&](Writer& w) {
-            w.u32(requestMode);
-            w.u32(maxCount);
-            w.u32(getPragma);
-            w.u32(getDescription);
-            w.u32(compId);
-            w.u32(groupId);
-            w.u32(attribId);
-        },
+        words({requestMode, maxCount, getPragma, getDescription, compId, groupId, attribId}),
         decodeInto(reply, &Reader::attributeList, mem::freeAttributeList));
 }
 
@@ -271,10 +251,7 @@ DmiErrorStatus DmiDeleteLanguage(DmiHandle handle, DmiString* language, DmiId co
 DmiErrorStatus DmiDeleteGroup(DmiHandle handle, DmiId compId, DmiId groupId) {
     return run(
         handle, Command::DeleteGroup,
-        [&](Writer& w) {
-            w.u32(compId);
-            w.u32(groupId);
-        },
+        words({compId, groupId}),
         noOutputs);
 }
 

@@ -1,6 +1,7 @@
 #include "dmi/wire.h"
 
 #include "alloc.h"
+#include "fields.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,16 +16,6 @@ constexpr std::uint8_t kNoBody = 2;
 
 bool isStringType(std::uint32_t type) {
     return type == DMI_DATATYPE_OCTETSTRING || type == DMI_DATATYPE_DISPLAYSTRING;
-}
-
-// A list: its presence byte, then (when present) its count and each entry.
-template <typename List, typename WriteItem>
-void writeList(Writer& w, const List* l, WriteItem&& writeItem) {
-    w.u8(l != nullptr ? kPresent : kNull);
-    if (l == nullptr) return;
-    const std::uint32_t n = l->list != nullptr ? l->count : 0;
-    w.u32(n);
-    for (std::uint32_t i = 0; i < n; ++i) writeItem(l->list[i]);
 }
 
 }  // namespace
@@ -113,132 +104,69 @@ void Writer::unionPtr(const DmiDataUnion* u) {
     if (u != nullptr) unionValue(*u);
 }
 
-void Writer::attributeValues(const DmiAttributeValues* l) {
-    writeList(*this, l, [this](const DmiAttributeData& v) {
-        u32(v.id);
-        unionValue(v.data);
-    });
+namespace {
+
+// Writes a structure by its field description (see fields.h).
+class Encode {
+public:
+    explicit Encode(Writer& w) : w_(w) {}
+    void number(std::uint32_t& x) { w_.u32(x); }
+    void string(DmiString*& s) { w_.string(s); }
+    void value(DmiDataUnion& u) { w_.unionValue(u); }
+    template <typename T>
+    void optional(T*& p) {
+        w_.u8(p != nullptr ? kPresent : kNull);
+        if (p != nullptr) body(*p);
+    }
+    template <typename T>
+    void body(T& x) {
+        if constexpr (fields::List<T>) {
+            const std::uint32_t n = x.list != nullptr ? x.count : 0;
+            w_.u32(n);
+            for (std::uint32_t i = 0; i < n; ++i) fields::entry(*this, x.list[i]);
+        } else {
+            fields::visit(*this, x);
+        }
+    }
+
+private:
+    Writer& w_;
+};
+
+// The visitors take their structures by reference; writing changes nothing.
+template <typename T>
+void encodeOptional(Writer& w, const T* p) {
+    T* q = const_cast<T*>(p);
+    Encode(w).optional(q);
 }
 
-void Writer::attributeIds(const DmiAttributeIds* l) {
-    writeList(*this, l, [this](std::uint32_t v) { u32(v); });
+template <typename T>
+void encodeBody(Writer& w, const T& x) {
+    Encode(w).body(const_cast<T&>(x));
 }
 
-void Writer::rowRequest(const DmiRowRequest& r) {
-    u32(r.compId);
-    u32(r.groupId);
-    u32(r.requestMode);
-    attributeValues(r.keyList);
-    attributeIds(r.ids);
-}
+}  // namespace
 
-void Writer::multiRowRequest(const DmiMultiRowRequest* l) {
-    writeList(*this, l, [this](const DmiRowRequest& r) { rowRequest(r); });
-}
-
-void Writer::rowData(const DmiRowData& r) {
-    u32(r.compId);
-    u32(r.groupId);
-    string(r.className);
-    attributeValues(r.keyList);
-    attributeValues(r.values);
-}
-
-void Writer::rowDataPtr(const DmiRowData* r) {
-    u8(r != nullptr ? kPresent : kNull);
-    if (r != nullptr) rowData(*r);
-}
-
-void Writer::multiRowData(const DmiMultiRowData* l) {
-    writeList(*this, l, [this](const DmiRowData& r) { rowData(r); });
-}
-
-void Writer::fileDataList(const DmiFileDataList* l) {
-    writeList(*this, l, [this](const DmiFileDataInfo& f) {
-        u32(f.fileType);
-        string(f.fileData);
-    });
-}
-
-void Writer::fileTypeList(const DmiFileTypeList* l) {
-    writeList(*this, l, [this](std::uint32_t v) { u32(v); });
-}
-
-void Writer::stringList(const DmiStringList* l) {
-    writeList(*this, l, [this](const DmiString* text) { string(text); });
-}
-
-void Writer::componentInfo(const DmiComponentInfo& c) {
-    u32(c.id);
-    string(c.name);
-    string(c.pragma);
-    string(c.description);
-    u32(c.exactMatch);
-}
-
-void Writer::componentInfoPtr(const DmiComponentInfo* c) {
-    u8(c != nullptr ? kPresent : kNull);
-    if (c != nullptr) componentInfo(*c);
-}
-
-void Writer::componentList(const DmiComponentList* l) {
-    writeList(*this, l, [this](const DmiComponentInfo& c) { componentInfo(c); });
-}
-
-void Writer::groupInfo(const DmiGroupInfo& g) {
-    u32(g.id);
-    string(g.name);
-    string(g.pragma);
-    string(g.className);
-    string(g.description);
-    attributeIds(g.keyList);
-}
-
-void Writer::groupInfoPtr(const DmiGroupInfo* g) {
-    u8(g != nullptr ? kPresent : kNull);
-    if (g != nullptr) groupInfo(*g);
-}
-
-void Writer::groupList(const DmiGroupList* l) {
-    writeList(*this, l, [this](const DmiGroupInfo& g) { groupInfo(g); });
-}
-
-void Writer::attributeList(const DmiAttributeList* l) {
-    writeList(*this, l, [this](const DmiAttributeInfo& a) {
-        u32(a.id);
-        string(a.name);
-        string(a.pragma);
-        string(a.description);
-        u32(a.storage);
-        u32(a.access);
-        u32(a.type);
-        u32(a.maxSize);
-        writeList(*this, a.enumList, [this](const DmiEnumInfo& e) {
-            string(e.name);
-            u32(e.value);
-        });
-    });
-}
-
-void Writer::classNameList(const DmiClassNameList* l) {
-    writeList(*this, l, [this](const DmiClassNameInfo& c) {
-        u32(c.id);
-        string(c.className);
-    });
-}
-
-void Writer::nodeAddress(const DmiNodeAddress& a) {
-    string(a.address);
-    string(a.rpc);
-    string(a.transport);
-}
-
-void Writer::accessDataList(const DmiAccessDataList* l) {
-    writeList(*this, l, [this](const DmiAccessData& a) {
-        u32(a.groupId);
-        u32(a.attributeId);
-    });
-}
+void Writer::attributeValues(const DmiAttributeValues* l) { encodeOptional(*this, l); }
+void Writer::attributeIds(const DmiAttributeIds* l) { encodeOptional(*this, l); }
+void Writer::rowRequest(const DmiRowRequest& r) { encodeBody(*this, r); }
+void Writer::multiRowRequest(const DmiMultiRowRequest* l) { encodeOptional(*this, l); }
+void Writer::rowData(const DmiRowData& r) { encodeBody(*this, r); }
+void Writer::rowDataPtr(const DmiRowData* r) { encodeOptional(*this, r); }
+void Writer::multiRowData(const DmiMultiRowData* l) { encodeOptional(*this, l); }
+void Writer::fileDataList(const DmiFileDataList* l) { encodeOptional(*this, l); }
+void Writer::fileTypeList(const DmiFileTypeList* l) { encodeOptional(*this, l); }
+void Writer::stringList(const DmiStringList* l) { encodeOptional(*this, l); }
+void Writer::componentInfo(const DmiComponentInfo& c) { encodeBody(*this, c); }
+void Writer::componentInfoPtr(const DmiComponentInfo* c) { encodeOptional(*this, c); }
+void Writer::componentList(const DmiComponentList* l) { encodeOptional(*this, l); }
+void Writer::groupInfo(const DmiGroupInfo& g) { encodeBody(*this, g); }
+void Writer::groupInfoPtr(const DmiGroupInfo* g) { encodeOptional(*this, g); }
+void Writer::groupList(const DmiGroupList* l) { encodeOptional(*this, l); }
+void Writer::attributeList(const DmiAttributeList* l) { encodeOptional(*this, l); }
+void Writer::classNameList(const DmiClassNameList* l) { encodeOptional(*this, l); }
+void Writer::nodeAddress(const DmiNodeAddress& a) { encodeBody(*this, a); }
+void Writer::accessDataList(const DmiAccessDataList* l) { encodeOptional(*this, l); }
 
 void Writer::patchU32(std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) buf_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -384,300 +312,102 @@ bool Reader::unionValue(DmiDataUnion& u) {
     return true;
 }
 
-template <typename Item>
-Item* Reader::readOptional(bool (Reader::*readItem)(Item&)) {
-    if (!present()) return nullptr;
-    auto* item = mem::allocArray<Item>(1);
-    if (item == nullptr) {
-        failed_ = true;
-        return nullptr;
-    }
-    if (!(this->*readItem)(*item)) {
-        std::free(item);
-        return nullptr;
-    }
-    return item;
-}
+namespace {
 
-DmiDataUnion* Reader::unionPtr() { return readOptional(&Reader::unionValue); }
-
-DmiAttributeValues* Reader::attributeValues() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 8)) return nullptr;
-    auto* l = mem::allocArray<DmiAttributeValues>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiAttributeData>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) {
-        l->list[i].id = u32();
-        unionValue(l->list[i].data);
-    }
-    if (failed_) {
-        mem::freeAttributeValues(l);
-        return nullptr;
-    }
-    return l;
-}
-
-DmiAttributeIds* Reader::attributeIds() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 4)) return nullptr;
-    auto* l = mem::allocArray<DmiAttributeIds>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiId>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n; ++i) l->list[i] = u32();
-    return l;
-}
-
-bool Reader::rowRequest(DmiRowRequest& r) {
-    r.compId = u32();
-    r.groupId = u32();
-    r.requestMode = u32();
-    r.keyList = attributeValues();
-    r.ids = attributeIds();
-    if (failed_) mem::clearRowRequest(r);
-    return !failed_;
-}
-
-// A list of count entries, each read by readItem; null and failed when it cannot be read whole.
-template <typename List, typename Item>
-List* Reader::readList(std::size_t minBytes, bool (Reader::*readItem)(Item&), void (*freeList)(List*)) {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, minBytes)) return nullptr;
-    auto* l = mem::allocArray<List>(1);
-    if (l != nullptr) l->list = mem::allocArray<Item>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) (this->*readItem)(l->list[i]);
-    if (failed_) {
-        freeList(l);
-        return nullptr;
-    }
-    return l;
-}
-
-DmiMultiRowRequest* Reader::multiRowRequest() {
-    return readList<DmiMultiRowRequest, DmiRowRequest>(14, &Reader::rowRequest, &mem::freeMultiRowRequest);
-}
-
-bool Reader::rowData(DmiRowData& r) {
-    r.compId = u32();
-    r.groupId = u32();
-    r.className = string();
-    r.keyList = attributeValues();
-    r.values = attributeValues();
-    if (failed_) mem::clearRowData(r);
-    return !failed_;
-}
-
-DmiRowData* Reader::rowDataPtr() { return readOptional(&Reader::rowData); }
-
-DmiMultiRowData* Reader::multiRowData() {
-    return readList<DmiMultiRowData, DmiRowData>(11, &Reader::rowData, &mem::freeMultiRowData);
-}
-
-DmiFileDataList* Reader::fileDataList() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 5)) return nullptr;
-    auto* l = mem::allocArray<DmiFileDataList>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiFileDataInfo>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) {
-        l->list[i].fileType = u32();
-        l->list[i].fileData = string();
-    }
-    if (failed_) {
-        mem::freeFileDataList(l);
-        return nullptr;
-    }
-    return l;
-}
-
-DmiFileTypeList* Reader::fileTypeList() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 4)) return nullptr;
-    auto* l = mem::allocArray<DmiFileTypeList>(1);
-    if (l != nullptr) l->list = mem::allocArray<std::uint32_t>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n; ++i) l->list[i] = u32();
-    return l;
-}
-
-DmiStringList* Reader::stringList() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 1)) return nullptr;
-    auto* l = mem::allocArray<DmiStringList>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiString*>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) l->list[i] = string();
-    if (failed_) {
-        mem::freeStringList(l);
-        return nullptr;
-    }
-    return l;
-}
-
-bool Reader::componentInfo(DmiComponentInfo& c) {
-    c.id = u32();
-    c.name = string();
-    c.pragma = string();
-    c.description = string();
-    c.exactMatch = u32();
-    if (failed_) mem::clearComponentInfo(c);
-    return !failed_;
-}
-
-DmiComponentInfo* Reader::componentInfoPtr() { return readOptional(&Reader::componentInfo); }
-
-DmiComponentList* Reader::componentList() {
-    return readList<DmiComponentList, DmiComponentInfo>(11, &Reader::componentInfo, &mem::freeComponentList);
-}
-
-bool Reader::groupInfo(DmiGroupInfo& g) {
-    g.id = u32();
-    g.name = string();
-    g.pragma = string();
-    g.className = string();
-    g.description = string();
-    g.keyList = attributeIds();
-    if (failed_) mem::clearGroupInfo(g);
-    return !failed_;
-}
-
-DmiGroupInfo* Reader::groupInfoPtr() { return readOptional(&Reader::groupInfo); }
-
-DmiGroupList* Reader::groupList() {
-    return readList<DmiGroupList, DmiGroupInfo>(9, &Reader::groupInfo, &mem::freeGroupList);
-}
-
-DmiAttributeList* Reader::attributeList() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 24)) return nullptr;
-    auto* l = mem::allocArray<DmiAttributeList>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiAttributeInfo>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) {
-        DmiAttributeInfo& a = l->list[i];
-        a.id = u32();
-        a.name = string();
-        a.pragma = string();
-        a.description = string();
-        a.storage = u32();
-        a.access = u32();
-        a.type = u32();
-        a.maxSize = u32();
-        if (!present()) continue;
-        std::uint32_t m = 0;
-        if (!listHeader(m, 5)) break;
-        auto* e = mem::allocArray<DmiEnumList>(1);
-        if (e != nullptr) e->list = mem::allocArray<DmiEnumInfo>(m);
-        if (e == nullptr || e->list == nullptr) {
-            std::free(e);
-            failed_ = true;
-            break;
+// Reads a structure by its field description (see fields.h) into zeroed memory. After a failure
+// the reader has failed and what was read is released by the caller.
+class Decode {
+public:
+    explicit Decode(Reader& r) : r_(r) {}
+    void number(std::uint32_t& x) { x = r_.u32(); }
+    void string(DmiString*& s) { s = r_.string(); }
+    void value(DmiDataUnion& u) { r_.unionValue(u); }
+    template <typename T>
+    void optional(T*& p) {
+        p = nullptr;
+        if (!r_.present()) return;
+        p = mem::allocArray<T>(1);
+        if (p == nullptr) {
+            r_.fail();
+            return;
         }
-        e->count = m;
-        a.enumList = e;
-        for (std::uint32_t j = 0; j < m && !failed_; ++j) {
-            e->list[j].name = string();
-            e->list[j].value = u32();
+        body(*p);
+    }
+    template <typename T>
+    void body(T& x) {
+        if constexpr (fields::List<T>) {
+            using E = fields::Entry<T>;
+            std::uint32_t n = 0;
+            if (!r_.listHeader(n, fields::minimumSize<E>())) return;
+            x.list = mem::allocArray<E>(n);
+            if (x.list == nullptr) {
+                r_.fail();
+                return;
+            }
+            x.count = n;
+            for (std::uint32_t i = 0; i < n && !r_.failed(); ++i) fields::entry(*this, x.list[i]);
+        } else {
+            fields::visit(*this, x);
         }
     }
-    if (failed_) {
-        mem::freeAttributeList(l);
+
+private:
+    Reader& r_;
+};
+
+template <typename T>
+T* decodeOptional(Reader& r) {
+    T* p = nullptr;
+    Decode(r).optional(p);
+    if (r.failed()) {
+        mem::release(p);
         return nullptr;
     }
-    return l;
+    return p;
 }
 
-DmiClassNameList* Reader::classNameList() {
+template <typename T>
+bool decodeBody(Reader& r, T& x) {
+    Decode(r).body(x);
+    if (r.failed()) mem::clear(x);
+    return !r.failed();
+}
+
+}  // namespace
+
+DmiDataUnion* Reader::unionPtr() {
     if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 5)) return nullptr;
-    auto* l = mem::allocArray<DmiClassNameList>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiClassNameInfo>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
+    auto* u = mem::allocArray<DmiDataUnion>(1);
+    if (u == nullptr) {
         failed_ = true;
         return nullptr;
     }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n && !failed_; ++i) {
-        l->list[i].id = u32();
-        l->list[i].className = string();
-    }
-    if (failed_) {
-        mem::freeClassNameList(l);
+    if (!unionValue(*u)) {
+        std::free(u);
         return nullptr;
     }
-    return l;
+    return u;
 }
 
-bool Reader::nodeAddress(DmiNodeAddress& a) {
-    a.address = string();
-    a.rpc = string();
-    a.transport = string();
-    if (failed_) mem::clearNodeAddress(a);
-    return !failed_;
-}
-
-DmiAccessDataList* Reader::accessDataList() {
-    if (!present()) return nullptr;
-    std::uint32_t n = 0;
-    if (!listHeader(n, 8)) return nullptr;
-    auto* l = mem::allocArray<DmiAccessDataList>(1);
-    if (l != nullptr) l->list = mem::allocArray<DmiAccessData>(n);
-    if (l == nullptr || l->list == nullptr) {
-        std::free(l);
-        failed_ = true;
-        return nullptr;
-    }
-    l->count = n;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        l->list[i].groupId = u32();
-        l->list[i].attributeId = u32();
-    }
-    return l;
-}
+DmiAttributeValues* Reader::attributeValues() { return decodeOptional<DmiAttributeValues>(*this); }
+DmiAttributeIds* Reader::attributeIds() { return decodeOptional<DmiAttributeIds>(*this); }
+bool Reader::rowRequest(DmiRowRequest& r) { return decodeBody(*this, r); }
+DmiMultiRowRequest* Reader::multiRowRequest() { return decodeOptional<DmiMultiRowRequest>(*this); }
+bool Reader::rowData(DmiRowData& r) { return decodeBody(*this, r); }
+DmiRowData* Reader::rowDataPtr() { return decodeOptional<DmiRowData>(*this); }
+DmiMultiRowData* Reader::multiRowData() { return decodeOptional<DmiMultiRowData>(*this); }
+DmiFileDataList* Reader::fileDataList() { return decodeOptional<DmiFileDataList>(*this); }
+DmiFileTypeList* Reader::fileTypeList() { return decodeOptional<DmiFileTypeList>(*this); }
+DmiStringList* Reader::stringList() { return decodeOptional<DmiStringList>(*this); }
+bool Reader::componentInfo(DmiComponentInfo& c) { return decodeBody(*this, c); }
+DmiComponentInfo* Reader::componentInfoPtr() { return decodeOptional<DmiComponentInfo>(*this); }
+DmiComponentList* Reader::componentList() { return decodeOptional<DmiComponentList>(*this); }
+bool Reader::groupInfo(DmiGroupInfo& g) { return decodeBody(*this, g); }
+DmiGroupInfo* Reader::groupInfoPtr() { return decodeOptional<DmiGroupInfo>(*this); }
+DmiGroupList* Reader::groupList() { return decodeOptional<DmiGroupList>(*this); }
+DmiAttributeList* Reader::attributeList() { return decodeOptional<DmiAttributeList>(*this); }
+DmiClassNameList* Reader::classNameList() { return decodeOptional<DmiClassNameList>(*this); }
+bool Reader::nodeAddress(DmiNodeAddress& a) { return decodeBody(*this, a); }
+DmiAccessDataList* Reader::accessDataList() { return decodeOptional<DmiAccessDataList>(*this); }
 
 }  // namespace dmi::wire

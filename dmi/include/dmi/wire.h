@@ -237,15 +237,11 @@ public:
     bool nodeAddress(DmiNodeAddress& a);
     DmiAccessDataList* accessDataList();
 
-private:
     // Count of a list whose entries take at least minBytes each; fails when they cannot fit.
     bool listHeader(std::uint32_t& count, std::size_t minBytes);
     bool present();  // an optional's presence byte: 0 or 1, anything else fails
-    template <typename List, typename Item>
-    List* readList(std::size_t minBytes, bool (Reader::*readItem)(Item&), void (*freeList)(List*));
-    // An optional record: null when absent, or when it cannot be read (the reader then fails).
-    template <typename Item>
-    Item* readOptional(bool (Reader::*readItem)(Item&));
+
+private:
     const std::uint8_t* p_;
     const std::uint8_t* end_;
     bool failed_ = false;
