@@ -69,8 +69,10 @@ TelEditOutcome deleteSteps(const std::vector<int>& selected) {
     int removals = 0;
     for (int line : selected) {
         const TelDisplayEntry& e = list[static_cast<std::size_t>(line)];
-        const DteStatus status = DteRemoveTelStep(e.tel, e.stepKey);
+        DteTelStep* removed = nullptr;  // the removed step is ours to free
+        const DteStatus status = DteRemoveTelStep(e.tel, e.stepKey, &removed);
         if (status == kDteSuccess) {
+            DteFreeTelStep(removed);
             ++removals;
         } else {
             ShowEngineErrorBox(nullptr, status);
