@@ -137,15 +137,21 @@ void useMif(const std::string& path)
     f.bytes = std::filesystem::file_size(path);
 }
 
-// One front half of the MIF at path in this process, for a cold round; 0 when it ran.
+// One front half of the MIF at path in this process, for a cold round; 0 when it ran. The token
+// file and the listing stay, as a front half leaves them: the run removes them at its end.
 int oneFront(const std::string& path, CacheShape shape)
 {
     useMif(path);
     useCache(shape);
     tokenizeAndParse();
+    return 0;
+}
+
+// Removes what a cold round's front half left (files() names the MIF of the rounds).
+void removeFrontFiles()
+{
     std::remove(files().tok.c_str());
     std::remove(files().err.c_str());
-    return 0;
 }
 
 const char* argValue(int argc, char** argv, const char* name)
@@ -201,7 +207,7 @@ int main(int argc, char** argv)
 
     const uint32_t value = tokenizeAndParse();
     // The front half beside `wc -w`, taking turns; then tokenizing alone on the same CPU.
-    const mifbench::PairedTiming paired = mifbench::timePaired(9, groupsMif, [] { tokenizeAndParse(); });
+    const mifbench::PairedTiming paired = mifbench::timePaired(9, groupsMif, [] { tokenizeAndParse(); }, &removeFrontFiles);
     mifbench::Rounds scanRounds;
     for (int i = 0; i < 9; ++i) {
         mifbench::timeRound(scanRounds, RUSAGE_SELF, [] {
@@ -226,15 +232,17 @@ int main(int argc, char** argv)
 
     // The text with tables, in this process and then one front half per process.
     std::printf("\nmedian rounds of 9, the text with tables (the whole-compile benchmark's):\n");
-    printFigure("warm, in this process", mifbench::timePaired(9, tablesMif, [&tablesMif] {
-                    useMif(tablesMif);
-                    useCache(kTableShape);
-                    tokenizeAndParse();
-                }));
-    const mifbench::PairedTiming cold = mifbench::timePairedCold(9, tablesMif, coldArgs(tablesMif, kTableShape));
+    useMif(tablesMif);
+    useCache(kTableShape);
+    printFigure("warm, in this process", mifbench::timePaired(9, tablesMif, [] { tokenizeAndParse(); }, &removeFrontFiles));
+    useMif(tablesMif);
+    const mifbench::PairedTiming cold =
+        mifbench::timePairedCold(9, tablesMif, coldArgs(tablesMif, kTableShape), &removeFrontFiles);
     printFigure("cold, one per process", cold);
     mifbench::printBestRounds("front half, cold", cold);
-    printFigure("cold, one per process, the text of groups", mifbench::timePairedCold(9, groupsMif, coldArgs(groupsMif, kEngineShape)));
+    useMif(groupsMif);
+    printFigure("cold, one per process, the text of groups",
+                mifbench::timePairedCold(9, groupsMif, coldArgs(groupsMif, kEngineShape), &removeFrontFiles));
 
     benchmark::Shutdown();
     MifFreePageCache();

@@ -108,14 +108,16 @@ void timeRound(Rounds& rounds, int who, F&& run)
     rounds.cpu.push_back(cpuSeconds(who) - cpuStart);
 }
 
-// `rounds` turns of `ours` and of `wc -w path`, taken in turn.
+// `rounds` turns of `ours` and of `wc -w path`, taken in turn; afterRound, when given, runs
+// after each of our rounds, outside the clocks.
 template <typename F>
-PairedTiming timePaired(int rounds, const std::string& path, F&& ours)
+PairedTiming timePaired(int rounds, const std::string& path, F&& ours, void (*afterRound)() = nullptr)
 {
     pinToCurrentCpu();
     PairedTiming paired;
     for (int i = 0; i < rounds; ++i) {
         timeRound(paired.ours, RUSAGE_SELF, ours);
+        if (afterRound != nullptr) afterRound();
         timeRound(paired.wc, RUSAGE_CHILDREN, [&path] { runWcWords(path); });
     }
     return paired;
@@ -124,7 +126,10 @@ PairedTiming timePaired(int rounds, const std::string& path, F&& ours)
 // `rounds` turns of a process of its own doing one compile (this program with selfArgs) and of
 // `wc -w path`, taken in turn: each side's process is started, does its one pass over the file
 // and ends, so neither gains from warm caches or a process that has run before.
-inline PairedTiming timePairedCold(int rounds, const std::string& path, const std::vector<std::string>& selfArgs)
+// afterRound, when given, runs after each of our rounds, outside the clocks (it removes what a
+// front half leaves for the rest of a run to remove).
+inline PairedTiming timePairedCold(int rounds, const std::string& path, const std::vector<std::string>& selfArgs,
+                                   void (*afterRound)() = nullptr)
 {
     pinToCurrentCpu();
     std::vector<std::string> self{selfProgram()};
@@ -134,6 +139,7 @@ inline PairedTiming timePairedCold(int rounds, const std::string& path, const st
         timeRound(paired.ours, RUSAGE_CHILDREN, [&self] {
             if (!runProgram(self)) std::fprintf(stderr, "the one-compile process failed\n");
         });
+        if (afterRound != nullptr) afterRound();
         timeRound(paired.wc, RUSAGE_CHILDREN, [&path] { runWcWords(path); });
     }
     return paired;
