@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -89,6 +90,17 @@ public:
     };
     ReceiveCounters receiveCounters() const;
 
+    // Pacing lent to a thread that waits for the machine: while lent, the pacer thread leaves
+    // the frames on their way out to the borrower, which calls sendDuePaced and sleeps until the
+    // time it returns. A frame queued while lent for an empty queue calls the wake set here
+    // (the borrower may be asleep without a due time).
+    void setPacingWake(std::function<void()> wake);
+    void lendPacing();
+    void returnPacing();
+    // Hands the frames that are due to the wire; the time the next one is due, or
+    // time_point::max() when none is on its way out.
+    std::chrono::steady_clock::time_point sendDuePaced();
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -120,6 +132,9 @@ private:
     void queuePacedLocked(std::uint32_t descriptor, std::uint32_t status, std::uint32_t des1,
                           std::vector<std::uint8_t> frame);
     void pacerLoop();
+    // The first frame on its way out, which is due: its status written and the frame handed
+    // to the wire (the lock is released meanwhile).
+    void sendFirstPaced(std::unique_lock<BriefLock>& lock);
 
     struct PacedFrame {
         std::uint32_t descriptor;
@@ -165,6 +180,8 @@ private:
     std::deque<PacedFrame> paced_;                   // frames on their way out, in order
     Clock::time_point wireFreeAt_{};                 // when the medium takes the next frame
     std::condition_variable_any pacerWake_;
+    int pacingLent_ = 0;                             // borrowers sending the paced frames
+    std::function<void()> pacingWake_;
     bool stopping_ = false;
     std::thread pacer_;                              // last: started after everything else
 };

@@ -5,13 +5,17 @@
 #include "crc32.h"
 
 #include <algorithm>
-#include <thread>
 
 #include <sys/prctl.h>
 
 namespace drivers {
 
 using namespace chipbits;
+
+// A paced frame leaves up to this long before the link would have carried it: about what a
+// sleeping thread's timer overshoots by, so that it does not leave that much late instead. The
+// times the frames are due by still follow each other at the link rate, so the rate stays it.
+constexpr std::chrono::microseconds kPacingEarly{20};
 
 std::uint32_t AdapterChip::nextDescriptor(std::uint32_t current, std::uint32_t des1,
                                           std::uint32_t des3, std::uint32_t base) const
@@ -153,54 +157,84 @@ void AdapterChip::queuePacedLocked(std::uint32_t descriptor, std::uint32_t statu
     paced_.push_back({descriptor, status, (des1 & des::kTxInterrupt) != 0, wireFreeAt_, std::move(frame)});
     // A pacer with frames queued already waits for an earlier one; only an empty queue's
     // pacer needs waking (waking it for nothing would also draw it onto this thread's core).
-    if (wasEmpty) pacerWake_.notify_one();
+    if (!wasEmpty) return;
+    if (pacingLent_ > 0) {
+        if (pacingWake_) pacingWake_();
+    } else {
+        pacerWake_.notify_one();
+    }
+}
+
+void AdapterChip::setPacingWake(std::function<void()> wake)
+{
+    std::lock_guard lock(mutex_);
+    pacingWake_ = std::move(wake);
+}
+
+void AdapterChip::lendPacing()
+{
+    std::lock_guard lock(mutex_);
+    ++pacingLent_;
+}
+
+// The pacer is not woken: a borrower that comes back at once (a worker between two waits) sends
+// what fell due meanwhile, and after a borrower's last wait the pacer takes over within its lent
+// time-out.
+void AdapterChip::returnPacing()
+{
+    std::lock_guard lock(mutex_);
+    --pacingLent_;
+}
+
+AdapterChip::Clock::time_point AdapterChip::sendDuePaced()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (paced_.empty()) return Clock::time_point::max();
+        const Clock::time_point leaves = paced_.front().due - kPacingEarly;
+        if (Clock::now() < leaves) return leaves;
+        sendFirstPaced(lock);
+    }
+}
+
+void AdapterChip::sendFirstPaced(std::unique_lock<BriefLock>& lock)
+{
+    PacedFrame done = std::move(paced_.front());
+    paced_.pop_front();
+    memory_.store32(done.descriptor, done.status);
+    if (done.interrupt) raiseStatus(kStTxDone);
+    ++framesTransmitted_;
+    ++framesToWire_;
+    lock.unlock();
+    wire_->send(*this, done.frame);
+    lock.lock();
 }
 
 void AdapterChip::pacerLoop()
 {
     // Frames last tens of microseconds: the thread's timers may not be late by the kernel's
-    // default slack, and the last stretch before a frame ends is spun rather than slept.
+    // default slack. It sleeps until the first frame on its way out is due, or until a frame is
+    // queued when none is; while a waiting thread has the pacing lent, it looks again after a
+    // while whether it still is.
+    constexpr auto kLentLook = std::chrono::milliseconds(10);
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    // While frames keep coming it stays awake a moment after the last one, so the next frame of
-    // a ping-pong does not wait for the thread to be woken.
-    constexpr auto kSpinBefore = std::chrono::microseconds(80);
-    constexpr auto kStayAwake = std::chrono::milliseconds(2);
     std::unique_lock lock(mutex_);
-    Clock::time_point lastFrame{};
     for (;;) {
         if (stopping_) return;
+        if (pacingLent_ > 0) {
+            pacerWake_.wait_for(lock, kLentLook);
+            continue;
+        }
         if (paced_.empty()) {
-            if (Clock::now() - lastFrame < kStayAwake) {
-                lock.unlock();
-                std::this_thread::yield();
-                lock.lock();
-            } else {
-                pacerWake_.wait(lock);
-            }
+            pacerWake_.wait(lock);
             continue;
         }
-        const Clock::time_point due = paced_.front().due;
-        const Clock::time_point now = Clock::now();
-        if (now < due) {
-            if (due - now > kSpinBefore) {
-                pacerWake_.wait_until(lock, due - kSpinBefore);
-            } else {
-                lock.unlock();
-                std::this_thread::yield();
-                lock.lock();
-            }
+        const Clock::time_point leaves = paced_.front().due - kPacingEarly;
+        if (Clock::now() < leaves) {
+            pacerWake_.wait_until(lock, leaves);
             continue;
         }
-        PacedFrame done = std::move(paced_.front());
-        paced_.pop_front();
-        lastFrame = now;
-        memory_.store32(done.descriptor, done.status);
-        if (done.interrupt) raiseStatus(kStTxDone);
-        ++framesTransmitted_;
-        ++framesToWire_;
-        lock.unlock();
-        wire_->send(*this, done.frame);
-        lock.lock();
+        sendFirstPaced(lock);
     }
 }
 

@@ -1,6 +1,12 @@
 #include "dma_arena.h"
 
+#include <climits>
 #include <cstring>
+#include <ctime>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace drivers {
 
@@ -96,7 +102,44 @@ bool DmaArena::View::store32(std::uint32_t address, std::uint32_t value)
     std::size_t offset = 0;
     if (address % 4 != 0 || !arena_.locate(base_, address, 4, offset)) return false;
     std::atomic_ref<std::uint32_t>(arena_.words_[offset / 4]).store(value, std::memory_order_release);
+    if (base_ == kPhysicalBase) arena_.deviceStored();
     return true;
+}
+
+std::uint32_t DmaArena::View::deviceStores() const { return arena_.deviceStores_.load(); }
+
+void DmaArena::View::waitForDeviceStore(std::uint32_t seen, std::chrono::microseconds bound)
+{
+    if (DeviceStoreWaits* waits = arena_.storeWaits_.load()) {
+        waits->waitForStore(seen, bound);
+    } else {
+        arena_.waitForDeviceStore(seen, bound);
+    }
+}
+
+void DmaArena::deviceStored()
+{
+    deviceStores_.fetch_add(1);
+    if (DeviceStoreWaits* waits = storeWaits_.load()) waits->deviceStored();
+    if (storeWaiters_.load() != 0) {
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&deviceStores_), FUTEX_WAKE_PRIVATE, INT_MAX,
+                  nullptr, nullptr, 0);
+    }
+}
+
+void DmaArena::waitForDeviceStore(std::uint32_t seen, std::chrono::microseconds bound)
+{
+    // Counted as a waiter before the count is looked at again, so a store in between either
+    // shows in the count or wakes the futex.
+    storeWaiters_.fetch_add(1);
+    if (deviceStores_.load() == seen) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound);
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>(std::chrono::nanoseconds(bound - seconds).count())};
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&deviceStores_), FUTEX_WAIT_PRIVATE, seen,
+                  &timeout, nullptr, 0);
+    }
+    storeWaiters_.fetch_sub(1);
 }
 
 bool DmaArena::View::read(std::uint32_t address, std::span<std::uint8_t> out)

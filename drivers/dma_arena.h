@@ -13,6 +13,15 @@
 
 namespace drivers {
 
+// Who serves the waits for a device store instead of a plain sleep: a machine has the waiting
+// thread do the machine's own waiting work meanwhile, and is told of every device store.
+class DeviceStoreWaits {
+public:
+    virtual ~DeviceStoreWaits() = default;
+    virtual void waitForStore(std::uint32_t seen, std::chrono::microseconds bound) = 0;
+    virtual void deviceStored() = 0;  // after the count moved on
+};
+
 class DmaArena {
 public:
     static constexpr std::uint32_t kPhysicalBase = 0x00100000;
@@ -32,6 +41,11 @@ public:
     DmaAccess& linear() { return linearView_; }
     std::size_t unitsInUse() const;
 
+    // The count of device stores (DmaAccess::deviceStores), and who serves the waits for the
+    // next one (nullptr: a plain sleep until it comes).
+    std::uint32_t deviceStoreCount() const { return deviceStores_.load(); }
+    void setStoreWaits(DeviceStoreWaits* waits) { storeWaits_.store(waits); }
+
 private:
     class View final : public DmaAccess {
     public:
@@ -40,12 +54,16 @@ private:
         bool store32(std::uint32_t address, std::uint32_t value) override;
         bool read(std::uint32_t address, std::span<std::uint8_t> out) override;
         bool write(std::uint32_t address, std::span<const std::uint8_t> in) override;
+        std::uint32_t deviceStores() const override;
+        void waitForDeviceStore(std::uint32_t seen, std::chrono::microseconds bound) override;
 
     private:
         DmaArena& arena_;
         std::uint32_t base_;
     };
 
+    void deviceStored();
+    void waitForDeviceStore(std::uint32_t seen, std::chrono::microseconds bound);
     // Offset into the arena of a range lying in units in use; false otherwise.
     bool freeLocked(std::uint32_t linear);
     bool locate(std::uint32_t base, std::uint32_t address, std::size_t length,
@@ -56,6 +74,11 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> runOf_;    // per unit: 1 + run start, 0 free
     std::vector<std::uint32_t> runLength_;                   // per run start: its units
     mutable std::mutex mutex_;                               // allocation and free
+    // Word stores through the physical view (the chip's), and the programs waiting for the next
+    // one; a store wakes the waiters only when there are any.
+    std::atomic<std::uint32_t> deviceStores_{0};
+    std::atomic<std::uint32_t> storeWaiters_{0};
+    std::atomic<DeviceStoreWaits*> storeWaits_{nullptr};
     int allocationsLeft_;
     const bool freeRefused_;
     View physicalView_{*this, kPhysicalBase};

@@ -169,6 +169,7 @@ struct SegmentWire::State {
     std::deque<Delayed> delayed;
 
     std::atomic<bool> stop{false};
+    std::atomic<int> borrowers{0};  // threads receiving in the delivery thread's place
     std::atomic<std::uint64_t> arrivals{0};  // the fault schedule counts every frame received
     std::atomic<std::uint64_t> received{0};
     std::atomic<std::uint64_t> dropped{0};
@@ -180,8 +181,10 @@ struct SegmentWire::State {
     void arrive(const FrameSink* from, std::span<const std::uint8_t> frame, std::uint64_t sentNs);
     void deliverNow(const FrameSink* from, std::span<const std::uint8_t> frame);
     void deliverDue();
-    // Takes every datagram waiting on the socket; true when a frame was among them.
-    bool takeDatagrams(std::span<std::uint8_t> buffer);
+    // Takes every datagram waiting on the socket.
+    void takeDatagrams(std::span<std::uint8_t> buffer);
+    // Takes one datagram; false when none was waiting.
+    bool takeDatagram(std::span<std::uint8_t> buffer);
     // Sleeps until a datagram or a wake-up comes or a delayed frame is due; false when the
     // socket cannot be waited for.
     bool waitForWork();
@@ -310,35 +313,44 @@ void SegmentWire::State::signalWake()
     [[maybe_unused]] const ssize_t n = ::write(wake.get(), &one, sizeof one);
 }
 
-bool SegmentWire::State::takeDatagrams(std::span<std::uint8_t> buffer)
+void SegmentWire::State::takeDatagrams(std::span<std::uint8_t> buffer)
 {
-    bool took = false;
-    for (;;) {
-        const ssize_t length = ::recv(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (length <= 0) return took;
-        std::uint64_t sentNs = 0;
-        std::span<const std::uint8_t> frame;
-        if (!decodeSegmentDatagram(buffer.first(static_cast<std::size_t>(length)), sentNs, frame)) {
-            continue;  // not a frame of this segment: ignored
-        }
-        ++received;
-        took = true;
-        arrive(nullptr, frame, sentNs);
+    while (takeDatagram(buffer)) {
     }
+}
+
+bool SegmentWire::State::takeDatagram(std::span<std::uint8_t> buffer)
+{
+    const ssize_t length = ::recv(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (length <= 0) return false;
+    std::uint64_t sentNs = 0;
+    std::span<const std::uint8_t> frame;
+    if (!decodeSegmentDatagram(buffer.first(static_cast<std::size_t>(length)), sentNs, frame)) {
+        return true;  // not a frame of this segment: ignored
+    }
+    ++received;
+    arrive(nullptr, frame, sentNs);
+    return true;
 }
 
 bool SegmentWire::State::waitForWork()
 {
-    int timeoutMs = -1;
+    // While receiving is lent, the thread looks again after this long whether it still is.
+    constexpr int kLentLookMs = 10;
+    const bool lent = borrowers.load() != 0;
+    int timeoutMs = lent ? kLentLookMs : -1;
     {
         std::lock_guard lock(delayedMutex);
         if (!delayed.empty()) {
             const std::uint64_t now = nowNs();
             const std::uint64_t due = delayed.front().dueNs;
-            timeoutMs = due <= now ? 0 : static_cast<int>((due - now + 999999) / 1000000);
+            const int dueMs = due <= now ? 0 : static_cast<int>((due - now + 999999) / 1000000);
+            timeoutMs = timeoutMs < 0 ? dueMs : std::min(timeoutMs, dueMs);
         }
     }
-    pollfd fds[2] = {{socket.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
+    // While receiving is lent the socket is the borrower's (poll passes over a negative fd).
+    const int socketFd = lent ? -1 : socket.get();
+    pollfd fds[2] = {{socketFd, POLLIN, 0}, {wake.get(), POLLIN, 0}};
     if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return false;
     if ((fds[1].revents & POLLIN) != 0) {
         std::uint64_t count = 0;
@@ -351,19 +363,11 @@ void SegmentWire::State::deliveryLoop()
 {
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // delayed frames are due to the microsecond
     std::vector<std::uint8_t> buffer(kSegmentHeaderSize + kMaxSegmentFrame + 1);
-    // After a frame the thread keeps looking for the next one a moment before it sleeps, so a
-    // frame of a busy exchange is delivered without waiting for the thread to be woken. While
-    // awake it asks the socket directly; the stop flag and the delayed frames need no wake-up.
-    constexpr std::uint64_t kStayAwakeNs = 2000000;
-    std::uint64_t lastFrameNs = 0;
+    // The thread sleeps until a datagram arrives, a delayed frame is due or it is woken (to
+    // stop, or for a delayed frame queued), and then takes everything that is waiting.
     while (!stop) {
-        const bool awake = nowNs() - lastFrameNs < kStayAwakeNs;
-        if (!awake && !waitForWork()) return;
-        if (takeDatagrams(buffer)) {
-            lastFrameNs = nowNs();
-        } else if (awake) {
-            std::this_thread::yield();
-        }
+        if (!waitForWork()) return;
+        if (borrowers.load() == 0) takeDatagrams(buffer);
         deliverDue();
     }
 }
@@ -448,6 +452,21 @@ void SegmentWire::send(const FrameSink& from, std::span<const std::uint8_t> fram
     const std::uint64_t sentNs = nowNs();
     state_->sendToPeers(sentNs, frame);
     if (state_->otherStationThan(from)) state_->arrive(&from, frame, sentNs);
+}
+
+void SegmentWire::lendReceiving() { ++state_->borrowers; }
+
+// The delivery thread is not woken: a borrower that comes back at once (a worker between two
+// waits) finds what arrived meanwhile still in the socket, and after a borrower's last wait the
+// delivery thread takes the socket back within its lent time-out.
+void SegmentWire::returnReceiving() { --state_->borrowers; }
+
+int SegmentWire::socketDescriptor() const { return state_->socket.get(); }
+
+bool SegmentWire::receiveOne()
+{
+    thread_local std::vector<std::uint8_t> buffer(kSegmentHeaderSize + kMaxSegmentFrame + 1);
+    return state_->takeDatagram(buffer);
 }
 
 const std::string& SegmentWire::socketPath() const { return state_->path; }

@@ -81,6 +81,9 @@ SimHost::Parts::Parts(const SimSettings& s, std::shared_ptr<Wire> w)
         bound.push_back({chips.back().get(), place.bus, place.device});
     }
     if (s.ndisBound) ndis = std::make_unique<NdisDriver>(std::move(bound), s);
+    std::vector<AdapterChip*> served;
+    for (const auto& chip : chips) served.push_back(chip.get());
+    waits = std::make_unique<MachineWait>(arena, std::move(served), dynamic_cast<SegmentWire*>(wire.get()));
 }
 
 AdapterChip* SimHost::Parts::chipAt(std::uint32_t port, unsigned& csr) const

@@ -6,6 +6,7 @@
 
 #include "adapter_chip.h"
 #include "dma_arena.h"
+#include "machine_wait.h"
 #include "drivers/sim_host.h"
 #include "ndis_driver.h"
 #include "pci_bus.h"
@@ -26,6 +27,7 @@ struct SimHost::Parts {
     PciBus pci;
     std::vector<std::unique_ptr<AdapterChip>> chips;
     std::unique_ptr<NdisDriver> ndis;  // none when no NDIS driver is bound
+    std::unique_ptr<MachineWait> waits;  // first to go: it serves the waits on the chips and wire
 
 private:
     AdapterChip* chipAt(std::uint32_t port, unsigned& csr) const;

@@ -1,6 +1,7 @@
 #include "paged_file.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,6 +207,70 @@ bool writePage(Slot& slot)
     return true;
 }
 
+// The most pages one write-back takes along in one system call.
+constexpr std::size_t kWriteRunPages = 16;
+
+// The dirty slots of the victim's file that hold the pages right after the victim's, in page
+// order, as many as follow on without a gap (at most kWriteRunPages - 1).
+std::size_t followingDirtyPages(const Slot& victim, Slot* (&run)[kWriteRunPages])
+{
+    PagedState& s = state();
+    Slot* byDistance[kWriteRunPages] = {};
+    for (std::size_t i = 0; i < s.inUse; ++i) {
+        Slot& slot = s.slots[s.lru[i]];
+        const std::size_t distance = static_cast<std::size_t>(slot.page) - victim.page;
+        if (slot.owner == victim.owner && slot.dirty && slot.page > victim.page && distance < kWriteRunPages) {
+            byDistance[distance] = &slot;
+        }
+    }
+    std::size_t n = 0;
+    while (n + 1 < kWriteRunPages && byDistance[n + 1] != nullptr) {
+        run[n] = byDistance[n + 1];
+        ++n;
+    }
+    return n;
+}
+
+// Writes back the victim's dirty page, and with it in the same system call the dirty pages of
+// its file that follow it in the cache (a file being appended to leaves a run of them): they
+// stay cached, clean, with the same bytes, and the file comes out the same as with one write
+// each. The victim's write-back fails only when its own page was not written.
+bool writeVictim(Slot& victim)
+{
+    Slot* run[kWriteRunPages] = {};
+    const std::size_t following = followingDirtyPages(victim, run);
+    if (following == 0) {
+        return writePage(victim);
+    }
+    StreamEntry* e = entryOf(victim.owner);
+    if (e == nullptr) {
+        return false;
+    }
+    const uint32_t size = state().pageSize;
+    iovec parts[kWriteRunPages];
+    parts[0] = iovec{victim.bytes, size};
+    for (std::size_t i = 0; i < following; ++i) {
+        parts[i + 1] = iovec{run[i]->bytes, size};
+    }
+    const uint64_t at = static_cast<uint64_t>(victim.page) * size;
+    ssize_t n = 0;
+    do {
+        n = ::pwritev(fileno(e->stream), parts, static_cast<int>(following + 1), static_cast<off_t>(at));
+    } while (n < 0 && errno == EINTR);
+    const std::size_t whole = n > 0 ? static_cast<std::size_t>(n) / size : 0;
+    if (whole == 0) {
+        return writePage(victim);  // nothing, or not even the victim's page, was written
+    }
+    e->length = std::max<uint64_t>(e->length, at + static_cast<uint64_t>(whole) * size);
+    state().writes += whole;
+    // Pages written whole are clean now; a page written in part stays dirty and is written
+    // again when it leaves.
+    for (std::size_t i = 0; i + 1 < whole; ++i) {
+        run[i]->dirty = false;
+    }
+    return true;
+}
+
 void encodeHeader(uint8_t* p)
 {
     CurrentHeader& h = state().header;
@@ -257,7 +322,7 @@ Slot* findPage(MifPagedFile* file, uint16_t page)
             encodeHeader(victim.bytes);
             victim.dirty = true;
         }
-        if (victim.dirty && victim.owner != nullptr && !writePage(victim)) {
+        if (victim.dirty && victim.owner != nullptr && !writeVictim(victim)) {
             return nullptr;
         }
         moveToFront(s.inUse - 1u);

@@ -47,6 +47,22 @@ void CAdapter::SetDes(Ring ring, int index, std::uint32_t offset, std::uint32_t 
     memory->store32(descriptorLinear(ring, index) + offset, value);
 }
 
+std::uint32_t CAdapter::ChipWrites()
+{
+    drivers::DmaAccess* memory = driver_ ? driver_.driver()->memory() : nullptr;
+    return memory != nullptr ? memory->deviceStores() : 0;
+}
+
+void CAdapter::WaitForChipWrite(std::uint32_t seen, std::chrono::microseconds bound)
+{
+    drivers::DmaAccess* memory = driver_ ? driver_.driver()->memory() : nullptr;
+    if (memory != nullptr) {
+        memory->waitForDeviceStore(seen, bound);
+    } else {
+        platform::pause(static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(bound).count()));
+    }
+}
+
 bool CAdapter::WriteBuffer(Ring ring, int index, std::uint32_t offset, std::span<const std::uint8_t> bytes)
 {
     drivers::DmaAccess* memory = driver_ ? driver_.driver()->memory() : nullptr;

@@ -3,7 +3,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "diag/adapter.h"
 #include "platform/timing.h"
@@ -38,15 +37,19 @@ std::string format(const char* pattern, std::uint32_t value)
     return text;
 }
 
-// Waits while the descriptor is the chip's; false when it still is after the time-out.
+// Waits while the descriptor is the chip's, sleeping until the chip next writes to DMA memory;
+// false when it still is after the time-out.
 bool waitReturned(CAdapter& adapter, Ring ring, int index, std::uint32_t timeoutMs)
 {
     const auto limit = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (adapter.OwnedByChip(ring, index)) {
-        if (Clock::now() > limit) return adapter.OwnedByChip(ring, index) == false;
-        std::this_thread::yield();
+    for (;;) {
+        const std::uint32_t chipWrites = adapter.ChipWrites();
+        if (!adapter.OwnedByChip(ring, index)) return true;
+        const auto now = Clock::now();
+        if (now > limit) return false;
+        adapter.WaitForChipWrite(chipWrites, std::chrono::duration_cast<std::chrono::microseconds>(limit - now) +
+                                                 std::chrono::microseconds(1));
     }
-    return true;
 }
 
 bool eepromTest(CAdapter& adapter)

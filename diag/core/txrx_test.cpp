@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <span>
-#include <thread>
 
 #include "diag/adapter.h"
 #include "platform/thread.h"
@@ -21,12 +20,14 @@ constexpr std::uint32_t kCompareOverhead = 19;  // the CRC and the bytes before 
 
 int next(int index) { return (index + 1) % kRingSize; }
 
-// An idle pass of a worker's loop: it gives its core up only every so many idle passes, so a
-// frame that arrives is taken without waiting for the scheduler.
-void idlePass(unsigned& idle)
+// A worker's pass that found nothing to do sleeps until the chip writes to DMA memory (a frame
+// stored, a descriptor given back), so a frame is taken as soon as it is in without the worker
+// spinning for it. The bound lets the worker see its flag and the timer's ticks meanwhile.
+constexpr std::chrono::microseconds kIdleBound{10000};
+
+void idlePass(CAdapter& adapter, std::uint32_t chipWritesBefore)
 {
-    constexpr unsigned kPassesBeforeYield = 64;
-    if (++idle % kPassesBeforeYield == 0) std::this_thread::yield();
+    adapter.WaitForChipWrite(chipWritesBefore, kIdleBound);
 }
 
 // Frame length of a received descriptor, with the CRC.
@@ -163,12 +164,12 @@ void EchoWorker(CAdapter& adapter, TxRxCounts& /*counts*/, TxRxView& view)
     view.setFieldText(kFieldDestination, "--:--:--:--:--:--");
     view.startTimer(platform::timing().echoTimerMs);
     std::uint32_t lastSeen = 0;
-    unsigned idle = 0;
     while (echoModeRunning()) {
+        const std::uint32_t chipWrites = adapter.ChipWrites();
         adapter.EchoService();
-        // No pause: a frame goes back as soon as it is in.
+        // No pause while frames come: a frame goes back as soon as it is in.
         const std::uint32_t seen = adapter.framesReceived + adapter.framesTransmitted;
-        if (seen == lastSeen) idlePass(idle);
+        if (seen == lastSeen) idlePass(adapter, chipWrites);
         lastSeen = seen;
     }
     view.setFieldText(kButtonEcho, "Echo Mode");
@@ -204,8 +205,8 @@ void PingPongWorker(CAdapter& adapter, TxRxCounts& counts, TxRxView& view)
     counts.lastRateUpdateMs = processClockMs();
     counts.ticks = 0;
 
-    unsigned idle = 0;
     while (pingPongRunning()) {
+        const std::uint32_t chipWrites = adapter.ChipWrites();
         bool busy = false;
         if (counts.ticks > kRxTimeoutTicks) {
             ++counts.rxTimeouts;
@@ -217,7 +218,7 @@ void PingPongWorker(CAdapter& adapter, TxRxCounts& counts, TxRxView& view)
         }
         busy |= queueFrames(adapter, counts, length);
         busy |= takeReply(adapter, counts);
-        if (!busy) idlePass(idle);
+        if (!busy) idlePass(adapter, chipWrites);
     }
     view.stopTimer();
     view.setFieldText(kButtonPingPong, "Begin Ping Pong Test");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace drivers {
 namespace {
@@ -64,6 +67,43 @@ TEST(DmaArena, RefusedFreeKeepsTheMemoryUntilReleased)
     EXPECT_EQ(arena.unitsInUse(), 1u);
     arena.release(a);
     EXPECT_EQ(arena.unitsInUse(), 0u);
+}
+
+}  // namespace
+}  // namespace drivers
+
+namespace drivers {
+namespace {
+
+// A program waiting for the device's next store sleeps until it comes: a store through the
+// physical view (the chip's) wakes it, its own stores through the linear view do not count, and
+// with no store the wait ends at its bound.
+TEST(DmaArena, WaitForDeviceStoreWakesOnTheChipsStoreOnly)
+{
+    DmaArena arena(2, -1, false);
+    std::uint32_t linear = 0;
+    std::uint32_t physical = 0;
+    ASSERT_TRUE(arena.allocate(1, linear, physical));
+    DmaAccess& program = arena.linear();
+    const std::uint32_t before = program.deviceStores();
+    program.store32(linear, 1);
+    EXPECT_EQ(program.deviceStores(), before);
+
+    const auto start = std::chrono::steady_clock::now();
+    program.waitForDeviceStore(before, std::chrono::milliseconds(30));  // nothing comes
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(29));
+
+    std::atomic<bool> woken{false};
+    std::thread waiter([&] {
+        while (program.deviceStores() == before) program.waitForDeviceStore(before, std::chrono::hours(1));
+        woken = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(woken);
+    arena.physical().store32(physical, 2);
+    waiter.join();  // a lost wake-up would leave it asleep for the hour
+    EXPECT_TRUE(woken);
+    EXPECT_EQ(program.deviceStores(), before + 1);
 }
 
 }  // namespace

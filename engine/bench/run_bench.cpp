@@ -1,11 +1,15 @@
 // Commands per second through DteSubmitTel (50 in flight, logging to file on) beside raw client
-// library calls per second from 50 threads, against the same in-process Service Provider.
+// library calls per second from 50 threads, against the same in-process Service Provider. Each
+// side's clock starts once its sessions are open: the engine's connection before DteSubmitTel,
+// the raw threads' registrations before the first call.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -71,25 +75,37 @@ bool rawCallSucceeds()
     return ok;
 }
 
+// Calls per second from kThreads threads, each on its own session. The clock starts once every
+// thread's session is open (as the engine's connection is open before its clock starts) and
+// stops when the last call returns, before the sessions close.
 double rawRate(int total)
 {
     std::atomic<int> left{total};
+    std::latch registered(kThreads);
+    std::latch go(1);
+    std::vector<std::chrono::steady_clock::time_point> finished(kThreads);
     std::vector<std::thread> threads;
-    const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
             DmiHandle handle = 0;
             DmiRegister(&handle);
+            registered.count_down();
+            go.wait();
             while (left.fetch_sub(1) > 0) {
                 rawCall(handle);
             }
+            finished[static_cast<std::size_t>(t)] = std::chrono::steady_clock::now();
             DmiUnregister(handle);
         });
     }
+    registered.wait();
+    const auto start = std::chrono::steady_clock::now();
+    go.count_down();
     for (std::thread& t : threads) {
         t.join();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = *std::max_element(finished.begin(), finished.end());
+    const double seconds = std::chrono::duration<double>(end - start).count();
     return total / seconds;
 }
 

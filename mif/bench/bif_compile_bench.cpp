@@ -1,9 +1,15 @@
 // The whole compile (MIF to BIF) of a generated 10 MB MIF and the read-back of its BIF, beside
-// `wc -w` on the same file in the same run.
+// `wc -w` on the same file in the same run: timed in this process (warm) and with one compile
+// per process (cold: a process started for the one compile, as `wc` is), the figure the goal is
+// set for.
+//
+//   mif_back_bench [benchmark options]
+//   mif_back_bench --one-compile=PATH   (one compile of PATH, then exit)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -106,8 +112,26 @@ BENCHMARK(WcWords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CompileMifToBif)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBifBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One compile of the MIF at path in this process, with the benchmark's cache shape.
+int oneCompile(const char* path) {
+    MifSetPageSize(16384);
+    MifAllocPageCache();
+    const int16_t result = MifCompileFile(path, nullptr);
+    MifFreePageCache();
+    return result == 0 ? 0 : 1;
+}
+
+void printFigure(const char* what, const mifbench::PairedTiming& paired) {
+    const mifbench::Timing ours = paired.ours.median();
+    const mifbench::Timing wc = paired.wc.median();
+    std::printf("%s: whole compile %.1f ms CPU, wc -w %.1f ms CPU; whole compile / wc -w: %.2f wall, %.2f CPU (goal: at most 4)\n",
+                what, ours.cpu * 1000, wc.cpu * 1000, ours.wall / wc.wall, ours.cpu / wc.cpu);
+}
+
 // After the benchmarks, the whole compile beside `wc -w`, taking turns on one CPU.
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--one-compile=", 14) == 0) return oneCompile(argv[i] + 14);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const mifbench::PairedTiming paired = mifbench::timePaired(9, files().mif, [] {
@@ -122,8 +146,11 @@ int main(int argc, char** argv) {
     std::printf("wc -w on the same file:                %.1f ms wall, %.1f ms CPU, %.1f MB/s\n", wc.wall * 1000,
                 wc.cpu * 1000, mb / wc.wall);
     mifbench::printBestRounds("whole compile", paired);
-    std::printf("whole compile / wc -w: %.2f wall, %.2f CPU (goal: at most 5)\n", ours.wall / wc.wall,
+    std::printf("whole compile / wc -w: %.2f wall, %.2f CPU (goal: at most 4)\n", ours.wall / wc.wall,
                 ours.cpu / wc.cpu);
+    const mifbench::PairedTiming cold = mifbench::timePairedCold(9, files().mif, {"--one-compile=" + files().mif});
+    printFigure("cold, one per process", cold);
+    mifbench::printBestRounds("whole compile, cold", cold);
     benchmark::Shutdown();
     return 0;
 }

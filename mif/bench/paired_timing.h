@@ -4,6 +4,7 @@
 // figure is the median round of each. The best rounds are reported too, but they are no fair
 // measure on such a machine: the short `wc` run now and then falls wholly into a quiet moment
 // (a third faster than its usual rounds), which a run three to five times longer seldom does.
+// Cold rounds start a process for each compile, as `wc` starts one for each count.
 #pragma once
 
 #include <fcntl.h>
@@ -63,20 +64,28 @@ inline double cpuSeconds(int who)
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs `wc -w path` with its output thrown away; false when it could not run or failed.
-inline bool runWcWords(const std::string& path)
+// Runs a program (found on PATH) with its standard output thrown away; false when it could not
+// run or failed.
+inline bool runProgram(std::vector<std::string> args)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string program = "wc", flag = "-w", file = path;
-    char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "wc", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Runs `wc -w path`; false when it could not run or failed.
+inline bool runWcWords(const std::string& path) { return runProgram({"wc", "-w", path}); }
+
+// This benchmark's own program, for runs of one compile in a process of its own.
+inline std::string selfProgram() { return "/proc/self/exe"; }
 
 // Keeps this process, and the children it starts, on the CPU it runs on now.
 inline void pinToCurrentCpu()
@@ -99,14 +108,38 @@ void timeRound(Rounds& rounds, int who, F&& run)
     rounds.cpu.push_back(cpuSeconds(who) - cpuStart);
 }
 
-// `rounds` turns of `ours` and of `wc -w path`, taken in turn.
+// `rounds` turns of `ours` and of `wc -w path`, taken in turn; afterRound, when given, runs
+// after each of our rounds, outside the clocks.
 template <typename F>
-PairedTiming timePaired(int rounds, const std::string& path, F&& ours)
+PairedTiming timePaired(int rounds, const std::string& path, F&& ours, void (*afterRound)() = nullptr)
 {
     pinToCurrentCpu();
     PairedTiming paired;
     for (int i = 0; i < rounds; ++i) {
         timeRound(paired.ours, RUSAGE_SELF, ours);
+        if (afterRound != nullptr) afterRound();
+        timeRound(paired.wc, RUSAGE_CHILDREN, [&path] { runWcWords(path); });
+    }
+    return paired;
+}
+
+// `rounds` turns of a process of its own doing one compile (this program with selfArgs) and of
+// `wc -w path`, taken in turn: each side's process is started, does its one pass over the file
+// and ends, so neither gains from warm caches or a process that has run before.
+// afterRound, when given, runs after each of our rounds, outside the clocks (it removes what a
+// front half leaves for the rest of a run to remove).
+inline PairedTiming timePairedCold(int rounds, const std::string& path, const std::vector<std::string>& selfArgs,
+                                   void (*afterRound)() = nullptr)
+{
+    pinToCurrentCpu();
+    std::vector<std::string> self{selfProgram()};
+    self.insert(self.end(), selfArgs.begin(), selfArgs.end());
+    PairedTiming paired;
+    for (int i = 0; i < rounds; ++i) {
+        timeRound(paired.ours, RUSAGE_CHILDREN, [&self] {
+            if (!runProgram(self)) std::fprintf(stderr, "the one-compile process failed\n");
+        });
+        if (afterRound != nullptr) afterRound();
         timeRound(paired.wc, RUSAGE_CHILDREN, [&path] { runWcWords(path); });
     }
     return paired;

@@ -134,6 +134,36 @@ TEST_F(PagedFileTest, LeastRecentlyUsedSlotIsEvictedAndOnlyDirtyPagesWritten)
     EXPECT_EQ(dir.read("b.bin").size(), 0u);
 }
 
+// A file being appended to leaves a run of dirty pages behind its oldest one: the eviction that
+// writes that page back writes the run with it, and those pages stay cached, clean. Every page
+// reaches the file once with its last bytes, also one written again after it was made clean.
+TEST_F(PagedFileTest, EvictionWritesTheRunOfDirtyPagesThatFollows)
+{
+    useCache(512, 8);
+    MifPagedFile* f = MifCreatePagedFile(dir.path("run.bin"), 0, "");
+    ASSERT_NE(f, nullptr);
+    std::string expected;
+    auto fill = [&](uint16_t page, char c) {
+        uint8_t* p = MifPagePointer(f, MifMakePosition(page, 0), kMifPageDirty);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, c, 512);
+        if (expected.size() < (page + 1u) * 512u) expected.resize((page + 1u) * 512u);
+        std::memset(expected.data() + page * 512u, c, 512);
+    };
+    for (uint16_t page = 0; page < 8; ++page) fill(page, static_cast<char>('a' + page));
+    EXPECT_EQ(MifPageWriteCount(), 0u);
+    fill(8, 'i');  // evicts page 0, and pages 1 to 7 go with it
+    EXPECT_EQ(MifPageWriteCount(), 8u);
+    EXPECT_EQ(dir.read("run.bin"), expected.substr(0, 8 * 512));
+    fill(3, 'X');  // still cached: dirty again
+    for (uint16_t page = 9; page < 12; ++page) fill(page, static_cast<char>('a' + page));
+    EXPECT_EQ(MifPageWriteCount(), 8u);  // pages 1, 2 and 4 left the cache clean
+    // The close writes back the dirty pages 3 and 8 to 11.
+    EXPECT_EQ(MifClosePagedFile(f), 0);
+    EXPECT_EQ(MifPageWriteCount(), 13u);
+    EXPECT_EQ(dir.read("run.bin"), expected);
+}
+
 TEST_F(PagedFileTest, OpenChecksSignature)
 {
     MifPagedFile* f = MifCreatePagedFile(dir.path("s.tok"), 26985, "t");

@@ -3,6 +3,7 @@
 // Every access is range-checked against the units that are allocated.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 
@@ -20,6 +21,13 @@ public:
     virtual bool store32(std::uint32_t address, std::uint32_t value) = 0;
     virtual bool read(std::uint32_t address, std::span<std::uint8_t> out) = 0;
     virtual bool write(std::uint32_t address, std::span<const std::uint8_t> in) = 0;
+
+    // The device's word stores (a descriptor given back, a status written) counted as they
+    // happen, so that a program with nothing to do sleeps until the device writes instead of
+    // reading the same words again and again: read the count, look at the descriptors, and
+    // when nothing has changed wait for the count to move on (at most bound).
+    virtual std::uint32_t deviceStores() const = 0;
+    virtual void waitForDeviceStore(std::uint32_t seen, std::chrono::microseconds bound) = 0;
 };
 
 }  // namespace drivers

@@ -52,6 +52,16 @@ public:
     void detach(FrameSink& station) override;
     void send(const FrameSink& from, std::span<const std::uint8_t> frame) override;
 
+    // Receiving lent to a thread that waits for its machine: while lent, the wire's delivery
+    // thread leaves the socket to the borrower, which takes and delivers one datagram at a time
+    // on its own thread (receiveOne; false when none is waiting) and sleeps until the socket is
+    // readable (socketDescriptor) when none is. A frame so reaches its station without waking a
+    // second thread, and the station answers it before it takes the next.
+    void lendReceiving();
+    void returnReceiving();
+    int socketDescriptor() const;
+    bool receiveOne();
+
     const std::string& socketPath() const;
     // Counts for tests and reports.
     std::uint64_t framesReceived() const;  // datagrams taken from the socket

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <memory>
 #include <span>
 
@@ -97,6 +98,11 @@ public:
     bool WriteBuffer(Ring ring, int index, std::uint32_t offset, std::span<const std::uint8_t> bytes);
     bool ReadBuffer(Ring ring, int index, std::uint32_t offset, std::span<std::uint8_t> bytes);
     bool RingsAllocated() const { return descriptorLinear_ != 0; }
+    // The chip's writes to DMA memory, counted: a loop that found nothing to do waits for the
+    // count to move on from what it read before it looked (at most bound), as a driver waits for
+    // the chip's interrupt.
+    std::uint32_t ChipWrites();
+    void WaitForChipWrite(std::uint32_t seen, std::chrono::microseconds bound);
 
     // ---- state ----
     bool openResult() const { return openResult_; }
