@@ -5,7 +5,9 @@
 #include "commands/command_class.h"
 #include "commands/dmi2_attribute_commands.h"
 #include "commands/dmi2_config_commands.h"
+#include "commands/dmi2_database_commands.h"
 #include "commands/dmi2_list_commands.h"
+#include "commands/dmi2_row_commands.h"
 #include "engine/dte_tel.h"
 
 namespace {
@@ -25,6 +27,17 @@ constexpr std::array kMembers{
     DteClassOf<Dmi2ListGroupsCmd>(Dmi2ListGroupsCmd::kCode),
     DteClassOf<Dmi2ListAttributesCmd>(Dmi2ListAttributesCmd::kCode),
     DteClassOf<Dmi2GetAttributeCmd>(Dmi2GetAttributeCmd::kCode),
+    DteClassOf<Dmi2SetAttributeCmd>(Dmi2SetAttributeCmd::kCode),
+    DteClassOf<Dmi2GetMultipleCmd>(Dmi2GetMultipleCmd::kCode),
+    DteClassOf<Dmi2SetMultipleCmd>(Dmi2SetMultipleCmd::kCode),
+    DteClassOf<Dmi2AddRowCmd>(Dmi2AddRowCmd::kCode),
+    DteClassOf<Dmi2DeleteRowCmd>(Dmi2DeleteRowCmd::kCode),
+    DteClassOf<Dmi2AddComponentCmd>(Dmi2AddComponentCmd::kCode),
+    DteClassOf<Dmi2AddLanguageCmd>(Dmi2AddLanguageCmd::kCode),
+    DteClassOf<Dmi2AddGroupCmd>(Dmi2AddGroupCmd::kCode),
+    DteClassOf<Dmi2DeleteComponentCmd>(Dmi2DeleteComponentCmd::kCode),
+    DteClassOf<Dmi2DeleteLanguageCmd>(Dmi2DeleteLanguageCmd::kCode),
+    DteClassOf<Dmi2DeleteGroupCmd>(Dmi2DeleteGroupCmd::kCode),
 };
 
 struct IntendedBuffer {

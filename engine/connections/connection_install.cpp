@@ -1,9 +1,11 @@
 // Installing and uninstalling a component on a connection's Service Provider outside any TEL
-// (the install and uninstall dialogs).
+// (the install and uninstall dialogs), through the DmiAddComponent and DmiDeleteComponent
+// command classes.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "commands/dmi2_database_commands.h"
 #include "run/command_cell.h"
 #include "dmi/dmilink.h"
 #include "dmi/dmistruct.h"
@@ -76,15 +78,12 @@ std::uint32_t DteSpInstallComponent(const char* path, const DteConnection* conne
     }
     DteRequestBlock request;
     request.target = connection->dmiHandle.load();
-    request.command = 0x4001;
+    request.command = Dmi2AddComponentCmd::kCode;
     request.files = files;
-    DmiId componentId = 0;
-    DmiStringList* errors = nullptr;
-    const DmiErrorStatus result = DmiAddComponent(request.target, request.files, &componentId, &errors);
-    ReleaseDmiStringList(errors, GetMemoryContext(0));
+    const Dmi2AddComponentCmd add(&request);
     DteFreeRequestBlock(&request, kDteFreeAllMembers);
-    report(result);
-    return result == 0 ? componentId : 0;
+    report(add.status);
+    return add.status == 0 ? add.componentId : 0;
 }
 
 DmiErrorStatus DteSpUninstallComponent(std::uint32_t componentId, const DteConnection* connection)
@@ -94,7 +93,7 @@ DmiErrorStatus DteSpUninstallComponent(std::uint32_t componentId, const DteConne
     }
     DteRequestBlock request;
     request.target = connection->dmiHandle.load();
-    request.command = 0x4004;
+    request.command = Dmi2DeleteComponentCmd::kCode;
     request.componentId = componentId;
-    return DmiDeleteComponent(request.target, request.componentId);
+    return Dmi2DeleteComponentCmd(&request).status;
 }

@@ -10,6 +10,7 @@
 #include "dmi/wire.h"
 #include "commands/dmi2_cmd_base.h"
 #include "platform/paths.h"
+#include "run/executor_fill_db.h"
 #include "run/request_block.h"
 #include "run/run_state.h"
 #include "engine/dte_key_values.h"
@@ -125,7 +126,21 @@ void fillFiles(DteRequestBlock* block, const DteTelCommand& record)
     block->files = copy;
 }
 
-void fillGetMultiple(DteRequestBlock* block, const DteTelCommand* records, std::uint32_t count)
+constexpr std::uint32_t kKeyFlags = kDteFlagKeysFromRow | kDteFlagKeysBuilt;
+
+// The key list of a record whose flags ask for one: the key values of row (record row + 1) of
+// its group in the internal database; null when not flagged or the component or group is not
+// there. For DmiListComponentsByClass the component is the record's internal-database one.
+DmiAttributeValues* keysOf(const DteTelCommand& r, DteHandle database)
+{
+    if ((r.flags & kKeyFlags) == 0) {
+        return nullptr;
+    }
+    const DmiId component = r.command == 0x2002 ? r.dbComponentId : r.componentId;
+    return DteKeysOfRow(database, component, r.groupId, r.row + 1);
+}
+
+void fillGetMultiple(DteRequestBlock* block, const DteTelCommand* records, std::uint32_t count, DteHandle database)
 {
     DmiMultiRowRequest* request = DteAllocMultiRowRequest(count);
     if (request == nullptr) {
@@ -137,6 +152,7 @@ void fillGetMultiple(DteRequestBlock* block, const DteTelCommand* records, std::
         row.compId = r.componentId;
         row.groupId = r.groupId;
         row.requestMode = r.requestMode;
+        row.keyList = keysOf(r, database);
         if (r.values != nullptr && r.values->count > 0) {
             row.ids = DteAllocAttributeIds(r.values->count);
             for (std::uint32_t v = 0; row.ids != nullptr && v < r.values->count; ++v) {
@@ -147,7 +163,7 @@ void fillGetMultiple(DteRequestBlock* block, const DteTelCommand* records, std::
     block->rowRequest = request;
 }
 
-void fillSetRows(DteRequestBlock* block, const DteTelCommand* records, std::uint32_t count)
+void fillSetRows(DteRequestBlock* block, const DteTelCommand* records, std::uint32_t count, DteHandle database, bool keys)
 {
     DmiMultiRowData* data = DteAllocMultiRowData(count);
     if (data == nullptr) {
@@ -157,25 +173,75 @@ void fillSetRows(DteRequestBlock* block, const DteTelCommand* records, std::uint
         data->list[i].compId = records[i].componentId;
         data->list[i].groupId = records[i].groupId;
         data->list[i].values = copyValues(records[i].values);
+        if (keys) {
+            data->list[i].keyList = keysOf(records[i], database);
+        }
     }
     block->rowData = data;
+}
+
+// One row of the record's component and group with a copy of the group's class; null when it
+// cannot be made.
+DmiMultiRowData* newRow(const DteTelCommand& record, const DmiString* className)
+{
+    DmiMultiRowData* data = DteAllocMultiRowData(1);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    DmiRowData& row = data->list[0];
+    row.compId = record.componentId;
+    row.groupId = record.groupId;
+    if (className != nullptr && DteCopyDmiString(&row.className, className) == 0) {
+        DteFreeMultiRowData(data, 1);
+        return nullptr;
+    }
+    return data;
+}
+
+void setRowData(DteRequestBlock* block, DmiMultiRowData* data)
+{
+    DteFreeMultiRowData(block->rowData, 1);
+    block->rowData = data;
+}
+
+// DmiDeleteRow's row: the group's class and, when flagged, the keys of the record's row.
+bool fillDeleteRow(DteRequestBlock* block, const DteTelCommand& record, DteHandle database, const DmiString* className)
+{
+    DmiMultiRowData* data = newRow(record, className);
+    if (data == nullptr) {
+        return false;
+    }
+    data->list[0].keyList = keysOf(record, database);
+    setRowData(block, data);
+    return true;
+}
+
+// DmiAddRow and DmiDeleteRow go out only when their group is in the internal database.
+bool fillRowCommand(DteRequestBlock* block, const DteTelCommand& record, DteHandle database)
+{
+    DmiString* className = nullptr;
+    if (!DteGroupInDatabase(database, record.componentId, record.groupId, &className)) {
+        return false;
+    }
+    const bool made = record.command == 0x3005 ? DteFillAddRowData(block, record, className)
+                                               : fillDeleteRow(block, record, database, className);
+    DteFreeDmiString(className);
+    return made;
 }
 
 }  // namespace
 
 bool DteFillAddRowData(DteRequestBlock* block, const DteTelCommand& record, const DmiString* className)
 {
-    DmiMultiRowData* data = DteAllocMultiRowData(1);
+    DmiMultiRowData* data = newRow(record, className);
     if (data == nullptr) {
         return false;
     }
     DmiRowData& row = data->list[0];
-    row.compId = record.componentId;
-    row.groupId = record.groupId;
-    bool made = className == nullptr || DteCopyDmiString(&row.className, className) != 0;
+    bool made = true;
     if (record.keyList != nullptr && record.keyList->values != nullptr) {
         row.keyList = copyValues(record.keyList->values);
-        made = made && row.keyList != nullptr;
+        made = row.keyList != nullptr;
     }
     if (record.values != nullptr) {
         row.values = copyValues(record.values);
@@ -185,15 +251,15 @@ bool DteFillAddRowData(DteRequestBlock* block, const DteTelCommand& record, cons
         DteFreeMultiRowData(data, 1);
         return false;
     }
-    DteFreeMultiRowData(block->rowData, 1);
-    block->rowData = data;
+    setRowData(block, data);
     return true;
 }
 
-bool DteFillRequest(DteRequestBlock* block, const DteTelCommand* records, const DteConnection*)
+bool DteFillRequest(DteRequestBlock* block, const DteTelCommand* records, const DteConnection* connection)
 {
     const DteTelCommand& first = records[0];
     const std::uint32_t count = first.count > 0 ? first.count : 1;
+    const DteHandle database = DteInternalDatabaseOf(connection);
     block->command = first.command;
     block->requestMode = first.requestMode;
     block->maxCount = first.maxCount;
@@ -208,6 +274,7 @@ bool DteFillRequest(DteRequestBlock* block, const DteTelCommand* records, const 
     case 0x2002:
         block->componentId = first.componentId;
         block->className = stringOrEmpty(first.classOrLanguage);
+        block->keyList = keysOf(first, database);
         break;
     case 0x2005:
     case 0x4006:
@@ -219,27 +286,29 @@ bool DteFillRequest(DteRequestBlock* block, const DteTelCommand* records, const 
         block->componentId = first.componentId;
         block->groupId = first.groupId;
         block->attributeId = first.attributeId;
+        if (first.command == 0x3001) {
+            block->keyList = keysOf(first, database);
+        }
         break;
     case 0x3002:
         block->componentId = first.componentId;
         block->groupId = first.groupId;
         block->attributeId = first.attributeId;
         block->setMode = first.setMode;
-        fillSetRows(block, records, 1);
+        block->keyList = keysOf(first, database);
+        fillSetRows(block, records, 1, database, false);
         break;
-    case 0x3003: fillGetMultiple(block, records, count); break;
+    case 0x3003: fillGetMultiple(block, records, count, database); break;
     case 0x3004:
         block->setMode = first.setMode;
-        fillSetRows(block, records, count);
+        fillSetRows(block, records, count, database, true);
         break;
     case 0x3005:
     case 0x3006:
-        // Rows are added and deleted by their group's class and keys from the internal
-        // database: a command whose group is not there is not sent.
         block->componentId = first.componentId;
         block->groupId = first.groupId;
         block->row = first.row + 1;
-        return false;
+        return fillRowCommand(block, first, database);
     case 0x4001:
     case 0x4002:
     case 0x4003:

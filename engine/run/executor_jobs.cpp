@@ -8,6 +8,7 @@
 #include "engine/dte_connection.h"
 #include "engine/dte_tel.h"
 #include "run/executor_fill.h"
+#include "run/executor_fill_after.h"
 #include "connections/notify_channel.h"
 #include "platform/thread.h"
 #include "platform/timing.h"
@@ -73,18 +74,12 @@ void* runCommand(DteCommandCode code, std::uint32_t handle, DteRequestBlock* blo
     return object;
 }
 
-// A failed DmiSetAttribute or DmiSetMultiple shows its status as the progress dialog's
-// information text.
-void reportFailedSet(DteCommandCode code, const void* object)
+// A code that is neither a member of the command class family nor one the logger performs.
+bool hasNoClass(DteCommandCode code)
 {
-    constexpr DteCommandCode kSetAttribute = 0x3002;
-    constexpr DteCommandCode kSetMultiple = 0x3004;
-    if ((code == kSetAttribute || code == kSetMultiple) && object != nullptr) {
-        const DmiErrorStatus status = DteCommandObjectStatus(code, object);
-        if (status != 0) {
-            DtePostInfoText(status);
-        }
-    }
+    constexpr DteCommandCode kRegister = 0x1001;
+    constexpr DteCommandCode kUnregister = 0x1002;
+    return code != kRegister && code != kUnregister && DteFindCommandClass(code) == nullptr;
 }
 
 }  // namespace
@@ -116,12 +111,19 @@ void DteExecuteCommand(void* work)
         return;
     }
     block->target = DteGetConnectionHandle(connection.get());
+    block->connection = connection.get();
     block->command = code;
-    const bool send = DteFillRequest(block, records, connection.get());
     cell->connection = std::move(connection);
     cell->request = block;
+    if (hasNoClass(code)) {
+        // Nothing to send: the logger reports the command as one without a class, and it is not
+        // counted as executed.
+        finish(cell, dte_cell_state::kExecuted, false);
+        return;
+    }
+    const bool send = DteFillRequest(block, records, cell->connection.get());
     cell->object = send ? runCommand(code, cell->handle, block, records) : nullptr;
-    reportFailedSet(code, cell->object);
+    DteAfterCommand(*cell);
     if (send && code == kAddComponent) {
         // The Service Provider's database changed: the browse cache is listed again.
         DteRescanAfterAddComponent(*cell->connection.get(), [] { return DteRunStateOf().stop.load() != 0; });

@@ -1,6 +1,8 @@
 // The blocks the logger writes for one cell.
 #include "run/logger_blocks.h"
 
+#include <cstdio>
+
 #include "run/command_cell.h"
 #include "commands/command_class.h"
 #include "connections/connection.h"
@@ -91,10 +93,10 @@ void performUnregister(const DteCommandCell* cell)
     DteRegistryRemove(match);
 }
 
-// A command that has a block but no command object: it was not sent.
-void notSentBlock(const DteCommandCell* cell, DteCommandCode code)
+// A block for a command that was not sent, with the output line that says why.
+void unsentBlock(const DteCommandCell* cell, const char* name, const char* why)
 {
-    DteLogFormat("Command Name:  %s", DteCommandName(code));
+    DteLogFormat("Command Name:  %s", name);
     DteLogBlankLine();
     DteLogLine("[Service Provider Input]");
     DteLogHandleLine(cell->request != nullptr ? cell->request->target : 0);
@@ -102,10 +104,24 @@ void notSentBlock(const DteCommandCell* cell, DteCommandCode code)
     DteLogLine(kDteInputSeparator);
     DteLogBlankLine();
     DteLogLine("[Service Provider Output]");
-    DteLogLine("  The command was not sent to the Service Provider.");
+    DteLogLine(why);
     DteLogBlankLine();
     DteLogLine(kDteOutputSeparator);
     DteLogBlankLine();
+}
+
+// A command that has a class but no command object: it was not sent.
+void notSentBlock(const DteCommandCell* cell, DteCommandCode code)
+{
+    unsentBlock(cell, DteCommandName(code), "  The command was not sent to the Service Provider.");
+}
+
+// A step whose command code names no command: an error, never an executed command.
+void noClassBlock(const DteCommandCell* cell, DteCommandCode code)
+{
+    char why[128];
+    std::snprintf(why, sizeof why, "  !!ERROR!!  Command code 0x%X is no DMI command the engine knows: nothing was sent.", code);
+    unsentBlock(cell, DteCommandNameForWarning(code), why);
 }
 
 }  // namespace
@@ -127,6 +143,8 @@ void DteLogCellBlock(DteCommandCell* cell, bool perform)
     } else if (const DteCommandClass* member = DteFindCommandClass(code); member != nullptr && cell->object != nullptr) {
         member->logInput(cell->object, cell->request, cell->connection.get());
         member->logOutput(cell->object);
+    } else if (member == nullptr) {
+        noClassBlock(cell, code);
     } else {
         notSentBlock(cell, code);
     }

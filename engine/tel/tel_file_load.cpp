@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "connections/connection.h"
-#include "database/db_records.h"
+#include "database/database.h"
 #include "engine/dte_connection.h"
 #include "engine/dte_tel_file.h"
 #include "pool/handle_table.h"
@@ -83,20 +83,24 @@ ConnectionComponents::ConnectionComponents(DteConnectionRef connection) : connec
     }
     connectionId_ = DteConnectionId(connection_.get());
     database_ = connection_->internalDatabase.load();
-    // The browse cache first, then the internal database: each list is read under its own lock
-    // alone, never one inside the other.
+    // The browse cache first, then the internal database: each is read under its own read
+    // guard alone, never one inside the other.
     std::map<CacheKey, int> listed;
-    if (auto cache = DteLookupHandle(connection_->browseCache.load()); cache && cache->type() == dte_handle_type::kDatabase) {
-        cache->forEach([&](DteListCell& cell) {
-            const auto* c = static_cast<const DteComponentRecord*>(cell.data);
-            if (c != nullptr) {
-                listed.emplace(CacheKey{c->id, c->groupCount, std::string(bytesOf(c->name))}, 0);
-            }
-        });
+    const DteHandle cacheHandle = connection_->browseCache.load();
+    if (DteDbReadGuard guard(cacheHandle); guard.held()) {
+        if (auto cache = DteLookupHandle(cacheHandle)) {
+            cache->forEach([&](DteListCell& cell) {
+                const auto* c = static_cast<const DteComponentRecord*>(cell.data);
+                if (c != nullptr) {
+                    listed.emplace(CacheKey{c->id, c->groupCount, std::string(bytesOf(c->name))}, 0);
+                }
+            });
+        }
     }
     cacheEmpty_ = listed.empty();
-    auto internal = DteLookupHandle(database_);
-    if (!internal || internal->type() != dte_handle_type::kDatabase) {
+    DteDbReadGuard guard(database_);
+    auto internal = guard.held() ? DteLookupHandle(database_) : nullptr;
+    if (!internal) {
         return;
     }
     internal->forEach([&](DteListCell& cell) {
@@ -153,8 +157,12 @@ bool ConnectionComponents::bind(DteTelCommand& record)
 
 void ConnectionComponents::markTaken()
 {
-    auto internal = DteLookupHandle(database_);
-    if (taken_.empty() || !internal) {
+    if (taken_.empty()) {
+        return;
+    }
+    DteDbWriteGuard guard(database_);
+    auto internal = guard.held() ? DteLookupHandle(database_) : nullptr;
+    if (!internal) {
         return;
     }
     std::sort(taken_.begin(), taken_.end());

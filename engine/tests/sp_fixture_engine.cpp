@@ -20,13 +20,22 @@ LocalSp::LocalSp()
     folder_ = buffer.data();
     const std::string socket = folder_ + "/sp.sock";
     ::setenv("DMISPD_SOCKET", socket.c_str(), 1);
-    dmispd::ServerOptions options;
-    options.dataDir = folder_ + "/data";
-    options.socketPath = socket;
-    options.tcp = false;
-    options.faults = true;
-    options.workers = 64;
-    server_ = dmispd::Server::start(options, error_);
+    options_.dataDir = folder_ + "/data";
+    options_.socketPath = socket;
+    options_.tcp = false;
+    options_.faults = true;
+    options_.workers = 64;
+    server_ = dmispd::Server::start(options_, error_);
+}
+
+bool LocalSp::restart()
+{
+    if (server_) {
+        server_->stop();
+        server_.reset();
+    }
+    server_ = dmispd::Server::start(options_, error_);
+    return server_ != nullptr;
 }
 
 LocalSp::~LocalSp()

@@ -25,11 +25,15 @@ public:
     // normally); count 0 with a delay makes every call slow; all zero clears the switch.
     void setFault(std::uint32_t command, DmiErrorStatus status, std::uint32_t count, std::uint32_t delayMs);
     dmispd::Server& server() { return *server_; }
+    // Stops the Service Provider and starts it again on the same data folder and socket (its
+    // stored database stays; sessions do not); false when it did not start.
+    bool restart();
 
 private:
     std::string folder_;
     std::string error_;
     std::unique_ptr<dmispd::Server> server_;
+    dmispd::ServerOptions options_;
 };
 
 }  // namespace enginetest

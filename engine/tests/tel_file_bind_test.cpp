@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "connections/connection.h"
-#include "database/db_records.h"
+#include "database/database.h"
 #include "dmi/dmistruct.h"
 #include "engine/dte_connection.h"
 #include "engine/dte_handle.h"
@@ -32,9 +32,9 @@ struct Component {
 // A database of component records as the install and the browse scan leave them.
 DteHandle makeDatabase(const std::vector<Component>& components)
 {
-    const DteHandle db = DteCreateHandle(dte_handle_type::kDatabase);
+    const DteHandle db = DteCreateDatabase();
     for (const Component& c : components) {
-        auto* record = new DteComponentRecord;
+        DteComponentRecord* record = DteNewComponentRecord();
         record->id = c.id;
         record->installed = 1;
         DteSetDmiStringText(&record->name, c.name);
@@ -42,17 +42,6 @@ DteHandle makeDatabase(const std::vector<Component>& components)
         DteHandleAppend(db, c.id, record);
     }
     return db;
-}
-
-void freeDatabase(DteHandle db)
-{
-    std::uint32_t key = 0;
-    for (void* data = DteHandleFirst(db, &key); data != nullptr; data = DteHandleNext(db, &key)) {
-        auto* record = static_cast<DteComponentRecord*>(data);
-        DteFreeDmiString(record->name);
-        delete record;
-    }
-    DteDestroyHandle(db, 0);
 }
 
 std::vector<DteComponentRecord*> recordsOf(DteHandle db)
@@ -86,21 +75,14 @@ protected:
         for (DteHandle tel : tels) {
             DteDestroyTel(tel);
         }
-        if (connection != nullptr) {
-            connection->internalDatabase.store(0);
-            connection->browseCache.store(0);
-        }
-        DteCloseAllConnections();
-        for (DteHandle db : databases) {
-            freeDatabase(db);
-        }
+        DteCloseAllConnections();  // deletes the connection's databases
     }
+    // The connection's internal database and browse cache (those it had are deleted).
     void setDatabases(const std::vector<Component>& internal, const std::vector<Component>& cache)
     {
-        databases.push_back(makeDatabase(internal));
-        connection->internalDatabase.store(databases.back());
-        databases.push_back(makeDatabase(cache));
-        connection->browseCache.store(databases.back());
+        internalDb = makeDatabase(internal);
+        DteDeleteConnectionDatabase(connection->internalDatabase.exchange(internalDb));
+        DteDeleteConnectionDatabase(connection->browseCache.exchange(makeDatabase(cache)));
     }
     // Saves a TEL of one-record steps and loads it back.
     DteHandle saveAndLoad(const std::vector<Step>& steps)
@@ -141,7 +123,7 @@ protected:
     LocalSp sp;
     TempFolder folder;
     DteConnection* connection = nullptr;
-    std::vector<DteHandle> databases;
+    DteHandle internalDb = 0;
     std::vector<DteHandle> tels;
     DteStatus status = 0xDEAD;
     std::uint16_t unbound = 0xDEAD;
@@ -163,10 +145,10 @@ TEST_F(TelFileBinding, DeleteComponentRecordsTakeAComponentEachAndALaterLoadBind
         EXPECT_EQ(unbound, 0);
         const DteTelCommand* net = recordsOfTel(tel)[3];
         EXPECT_EQ(net->keyList->componentId, 7u);
-        EXPECT_EQ(net->keyList->database, databases[0]);
+        EXPECT_EQ(net->keyList->database, internalDb);
         EXPECT_EQ(net->connectionId, DteConnectionId(connection));
     }
-    const auto internal = recordsOf(databases[0]);
+    const auto internal = recordsOf(internalDb);
     EXPECT_EQ(internal[0]->deleteBound, 1);
     EXPECT_EQ(internal[1]->deleteBound, 1);
     EXPECT_EQ(internal[2]->deleteBound, 0);
