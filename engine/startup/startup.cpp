@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "engine/dte.h"
+#include "engine/dte_sp_values.h"
 #include "engine/dte_browse.h"
 #include "startup/startup_steps.h"
 #include "pool/thread_pool.h"
@@ -68,6 +69,7 @@ void DteShutdown()
     DteCloseSessions();
     DteFreeBrowseBuffers();
     DteFreeQueryBuffers();
+    DteFreeSpValueBuffer();
     DteFreeLogFileName();
     DteFreePageCache();
     DteCloseAllConnections();

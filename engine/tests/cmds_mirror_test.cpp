@@ -3,6 +3,9 @@
 // mirrored into the internal database; failed ones are not.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "cmds_fixture_engine.h"
 #include "connections/connection.h"
 #include "database/database.h"
@@ -66,6 +69,37 @@ TEST_F(Mirroring, DeleteComponentLeavesBothDatabasesAndTellsTheBrowsers)
     }
     EXPECT_TRUE(internalRemoved);
     EXPECT_TRUE(spRemoved);
+}
+
+// The new component is installed into the internal database from the same MIF once the run is
+// idle, under the id the Service Provider gave it (the rescan after the command lists it).
+TEST_F(Mirroring, AddComponentRescansThenInstallsUnderTheServiceProvidersId)
+{
+    const std::string extra = folder + "/extra.mif";
+    std::ofstream(extra) << cmdsTestMif("Cmds Extra Board");
+    DteTelCommand* add = record(0x4001, 0);
+    add->files = DteAllocFileDataList(1);
+    add->files->list[0].fileType = DMI_MIF_FILE_NAME;
+    DteSetDmiStringText(&add->files->list[0].fileData, extra.c_str());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(runAndCollect(telOf({add}), lines));
+    DmiId given = 0;
+    for (const std::string& line : lines) {
+        unsigned hex = 0;
+        if (std::sscanf(line.c_str(), "  compId:  0x%X", &hex) == 1 && line.find("(") != std::string::npos) {
+            given = hex;
+        }
+    }
+    ASSERT_NE(given, 0u) << "the Service Provider's new id is logged";
+    EXPECT_NE(given, componentId);
+    const DteHandle database = connection->internalDatabase.load();
+    DteDbReadGuard guard(database);
+    const DteComponentRecord* installed = DteDbComponent(database, given);
+    ASSERT_NE(installed, nullptr) << "installed under the Service Provider's id";
+    EXPECT_TRUE(DteDmiStringEqualsText("Cmds Extra Board", installed->name, 1));
+    EXPECT_EQ(installed->installed, 1);
+    EXPECT_EQ(installed->groupCount, 3u);
+    EXPECT_NE(DteDbComponent(database, componentId), nullptr) << "the first component stays";
 }
 
 TEST_F(Mirroring, ChangesStayInTheServiceProvidersStoreAcrossARestart)
