@@ -381,8 +381,10 @@ TEST_F(Runs, ShutdownDuringAFileLoggedRunWritesEveryBlockOfTheCommandsThatRan)
     EXPECT_LT(ran, 200u) << "the shut-down ended the run";
     EXPECT_EQ(blockNames(log).size(), ran) << "every command that ran has its block";
     const auto handles = blockHandles(log);
+    // A handle the scheduler drew as the shut-down stopped it never becomes a cell, so the
+    // handles may skip one; the blocks stay in handle order.
     for (std::size_t i = 1; i < handles.size(); ++i) {
-        EXPECT_EQ(handles[i], handles[0] + i);
+        EXPECT_LT(handles[i - 1], handles[i]);
     }
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.back(), "") << "the last block is complete";
