@@ -381,8 +381,8 @@ TEST_F(Runs, ShutdownDuringAFileLoggedRunWritesEveryBlockOfTheCommandsThatRan)
     EXPECT_LT(ran, 200u) << "the shut-down ended the run";
     EXPECT_EQ(blockNames(log).size(), ran) << "every command that ran has its block";
     const auto handles = blockHandles(log);
-    // A handle the scheduler drew as the shut-down stopped it never becomes a cell, so the
-    // handles may skip one; the blocks stay in handle order.
+    // A cell whose executor was stopped before it sent its command never runs and has no block,
+    // so the handles may skip it; the blocks stay in handle order.
     for (std::size_t i = 1; i < handles.size(); ++i) {
         EXPECT_LT(handles[i - 1], handles[i]);
     }
