@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "browse/scan_control.h"
 #include "connections/connection.h"
 #include "connections/notify_channel.h"
 #include "database/database.h"
@@ -13,7 +14,6 @@
 #include "install/install.h"
 #include "mif/mif.h"
 #include "platform/paths.h"
-#include "platform/thread.h"
 #include "platform/timing.h"
 
 using namespace dte_status;
@@ -108,13 +108,6 @@ private:
     BifImageHandle image_;
 };
 
-// True while the connection's browse scan has not yet listed components and groups.
-bool scanBeforeGroups(const DteConnection& connection)
-{
-    const std::uint32_t state = connection.scanState.load();
-    return state == 256 || state == 257 || state == 512 || state == 768;
-}
-
 // Takes the record out of the database again (a failed alignment).
 void takeOut(DteHandle database, const DteComponentRecord* record)
 {
@@ -167,9 +160,8 @@ DteStatus install(const char* path, DteConnection& connection, std::uint32_t* co
     }
     DteComponentRecord* installed = record.release();
     if (align != 0) {
-        while (scanBeforeGroups(connection)) {
-            platform::pause(platform::timing().installPollMs);
-        }
+        // The scan must have listed components and groups.
+        DteWaitForScanLevel(connection, dte_scan_state::kGroups, platform::timing().installPollMs);
         status = DteDbAlignComponentIds(&connection);
         if (status != kDteSuccess) {
             takeOut(database, installed);

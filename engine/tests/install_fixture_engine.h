@@ -1,4 +1,4 @@
-// Files for the install and expectation-file tests: a private folder, the fixture MIF (a keyed
+// Files for the install and expectation-file tests: the fixture MIF (a keyed
 // table of three rows, every access kind, an enumeration and an instrumented attribute behind a
 // path) and expectation files built from tables of rows.
 #pragma once
@@ -11,7 +11,6 @@
 
 namespace enginetest {
 
-// A folder of its own (mkdtemp under the temporary folder), removed with what it holds.
 // The fixture component "Velt Fixture Card": group 1 ComponentID (read-only DisplayString,
 // read-write Counter, write-only Integer, Unsupported Integer, an enumeration, an instrumented
 // DisplayString behind the path "Probe"); group 3 the table "Ports" keyed by attribute 1 (Integer

@@ -16,6 +16,8 @@
 #include "dmi/dmilink.h"
 #include "dmi/dmistruct.h"
 #include "engine/dte_handle.h"
+#include "browse_fixture_engine.h"
+#include "engine/dte.h"
 #include "engine/dte_install.h"
 #include "engine/dte_run.h"
 #include "install/install.h"
@@ -401,45 +403,42 @@ TEST_F(Install, AutoAlignmentWaitsForTheScanToListGroups)
     EXPECT_EQ(id, 6u) << "the component listed while the install waited";
 }
 
-// The SP's components as a browse scan lists them: id, name and group count.
-void fillCacheFromSp(DteConnection* connection)
-{
-    const DmiHandle handle = DteGetConnectionHandle(connection);
-    DmiComponentList* components = nullptr;
-    ASSERT_EQ(DmiListComponents(handle, 1, 0, 0, 0, 1, &components), 0u);
-    for (std::uint32_t i = 0; i < components->count; ++i) {
-        const DmiComponentInfo& info = components->list[i];
-        DmiGroupList* groups = nullptr;
-        ASSERT_EQ(DmiListGroups(handle, 1, 0, 0, 0, info.id, 1, &groups), 0u);
-        DteComponentRecord* record = DteNewComponentRecord();
-        record->id = info.id;
-        DteCopyDmiString(&record->name, info.name);
-        record->groupCount = groups->count;
-        ReleaseDmiGroupList(groups, GetMemoryContext(0));
-        DteStatus status = 0;
-        DteHandle cache = DteDbInsertComponent(connection->browseCache.load(), record, &status);
-        ASSERT_EQ(status, kDteSuccess);
-        connection->browseCache.store(cache);
-    }
-    ReleaseDmiComponentList(components, GetMemoryContext(0));
-    connection->scanState.store(3841);
-}
-
+// A real connection whose browse scan lists the SP's components: an aligned install waits for the
+// scan to list groups and takes the SP's id for the same name and group count; one with
+// alignment off takes the next id.
 TEST_F(Install, AgainstARealServiceProvider)
 {
     enginetest::LocalSp sp;
     ASSERT_TRUE(sp.running()) << sp.error();
+    platform::TimingOverride scanTiming{[] {
+        platform::TimingProfile t;
+        t.bifAttributePauseMs = 0;
+        t.pollMs = 1;
+        t.scanStartPauseMs = 1;
+        t.disconnectSettleMs = 1;
+        t.installPollMs = 1;
+        t.poolStopPollMs = 1;
+        return t;
+    }()};
+    DmiHandle direct = 0;
+    ASSERT_EQ(DmiRegister(&direct), 0u);
+    std::string messages;
+    enginetest::installMif(direct, "Start Component\n  Name = \"Velt Fixture Card\"\n  Start Group\n"
+                                   "    Name = \"Other\"\n    Class = \"A|B|1\"\n    ID = 1\n    Start Attribute\n"
+                                   "      Name = \"A\"\n      ID = 1\n      Type = Integer\n      Value = 1\n"
+                                   "    End Attribute\n  End Group\nEnd Component\n");
+    const DmiId spId = enginetest::installMif(direct, enginetest::kFixtureMif, nullptr, &messages);
+    ASSERT_NE(spId, 0u) << messages;
+    DmiUnregister(direct);
+    ASSERT_EQ(DteStartup(nullptr), 1);
     DteConnection* c = DteOpenConnection("", "local", "");
     ASSERT_NE(c, nullptr);
-    DmiErrorStatus spStatus = 0;
-    const std::uint32_t spId = DteSpInstallComponent(mif.c_str(), c, &spStatus, 0);
-    ASSERT_NE(spId, 0u) << std::hex << spStatus;
-    fillCacheFromSp(c);
 
     DteSetAutoAlignment(1);
     std::uint32_t aligned = 0;
     ASSERT_EQ(DteDbInstallComponent(mif.c_str(), c, &aligned), kDteSuccess);
-    EXPECT_EQ(aligned, spId) << "the SP's id for the same name and group count";
+    EXPECT_EQ(aligned, spId) << "the same name with one group is passed over";
+    EXPECT_GE(c->scanState.load(), 1024u) << "the install waited for the groups";
     DteSetAutoAlignment(0);
     std::uint32_t appended = 0;
     ASSERT_EQ(DteDbInstallComponent(mif.c_str(), c, &appended), kDteSuccess);
@@ -457,9 +456,10 @@ TEST_F(Install, AgainstARealServiceProvider)
     {
         DteDbReadGuard cacheGuard(c->browseCache.load());
         EXPECT_EQ(DteDbComponent(c->browseCache.load(), spId)->installed, 1);
+        EXPECT_EQ(DteDbComponent(c->browseCache.load(), spId - 1)->installed, 0);
     }
     EXPECT_FALSE(hasExtension(folder.files(), ".BIF"));
-    DteCloseConnection(c);
+    DteShutdown();
 }
 
 }  // namespace
