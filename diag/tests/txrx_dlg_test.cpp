@@ -59,10 +59,12 @@ protected:
         echoHost_ = join(echo_, "ndis=none;mac=02:00:00:00:00:0E");
         echo_.InitAdapter();
         echo_.ResetEchoRings();
+        // It waits between passes as the program's echo worker does: until the chip writes.
         echoThread_ = std::thread([this] {
             while (!echoStop_) {
+                const std::uint32_t chipWrites = echo_.ChipWrites();
                 echo_.EchoService();
-                std::this_thread::yield();
+                echo_.WaitForChipWrite(chipWrites, std::chrono::milliseconds(10));
             }
         });
     }
