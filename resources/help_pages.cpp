@@ -29,6 +29,18 @@ constexpr HelpPage kPages[] = {
      "<h2>DMTF contact information</h2>"
      "<p>The Distributed Management Task Force publishes the DMI specifications. "
      "Its current addresses are listed on its web site.</p>"},
+    {504,
+     "<h2>Submitting a test execution list</h2>"
+     "<p><b>Iteration Count</b> runs the whole list that many times; <b>Max Simultaneous</b> is the "
+     "largest number of commands in flight at once (1 to 65535 each). <b>Disable Result Logging</b> "
+     "runs the list without writing its results to the log file or the Test Monitor.</p>"},
+    {508,
+     "<h2>Session notes</h2><p>Free text kept with the session and saved in its session file.</p>"},
+    {509,
+     "<h2>Preferences</h2><p>The session's options: confirmations, test data logging and its "
+     "outputs, component id alignment, the default counts of the Submit dialog and the default "
+     "data-file directory. They are saved with the session; restoring connections is kept in the "
+     "program's profile.</p>"},
     {kHelpUsingHelp,
      "<h2>Using Help</h2><p>Press F1 for help on the current window. Press Shift+F1, then click a "
      "button, menu item or window for help on it. Help Topics lists every topic.</p>"},

@@ -80,6 +80,7 @@ DteStatus DteKeyedList::remove(std::uint32_t key)
     if (it == cells_.end()) {
         return kCellNotFound;
     }
+    forgetWalk();
     cells_.erase(it);
     return kDteSuccess;
 }
@@ -104,8 +105,10 @@ void* DteKeyedList::first(std::uint32_t& key)
         key = 0;
         return nullptr;
     }
-    key = cells_.front().key;
-    return cells_.front().data;
+    walk_ = cells_.begin();
+    walkValid_ = true;
+    key = walk_->key;
+    return walk_->data;
 }
 
 void* DteKeyedList::last(std::uint32_t& key)
@@ -122,11 +125,14 @@ void* DteKeyedList::last(std::uint32_t& key)
 void* DteKeyedList::next(std::uint32_t& key)
 {
     std::lock_guard guard(lock_);
-    auto it = findCell(key);
+    auto it = walkValid_ && walk_->key == key ? walk_ : findCell(key);
     if (it == cells_.end() || ++it == cells_.end()) {
+        forgetWalk();
         key = 0;
         return nullptr;
     }
+    walk_ = it;
+    walkValid_ = true;
     key = it->key;
     return it->data;
 }
@@ -213,6 +219,8 @@ DteStatus DteKeyedList::mergeFrom(DteKeyedList& other, std::uint32_t beforeKey)
             return kCellNotFound;
         }
     }
+    forgetWalk();
+    other.forgetWalk();
     cells_.splice(before, other.cells_);
     lastKey_ = 0;
     for (DteListCell& cell : cells_) {
@@ -238,5 +246,6 @@ void DteKeyedList::renumberKeys()
 void DteKeyedList::clear()
 {
     std::lock_guard guard(lock_);
+    forgetWalk();
     cells_.clear();
 }

@@ -54,6 +54,7 @@ public:
     void* first(std::uint32_t& key);
     void* last(std::uint32_t& key);
     // The data and key after the cell with the key; null and key 0 at the end or when absent.
+    // A walk by first() and next() takes one step per call: the cell handed out last is kept.
     void* next(std::uint32_t& key);
     DteStatus setData(std::uint32_t key, void* data);
     void setCellState(std::uint32_t key, std::uint32_t state);
@@ -82,9 +83,14 @@ private:
     using Cells = std::list<DteListCell>;
     Cells::iterator findCell(std::uint32_t key);
     std::uint32_t issueKey();
+    void forgetWalk() { walkValid_ = false; }
 
     DteListLock lock_;
     Cells cells_;
+    // The cell that first() or next() handed out last; forgotten whenever cells are removed or
+    // leave the list (moves within the list keep it pointing at its cell).
+    Cells::iterator walk_{};
+    bool walkValid_ = false;
     DteHandleType type_;
     std::uint32_t lastKey_ = 0;
 };
@@ -96,6 +102,7 @@ void DteKeyedList::clear(Visit visit)
     for (DteListCell& cell : cells_) {
         visit(cell.data);
     }
+    forgetWalk();
     cells_.clear();
 }
 
@@ -112,5 +119,6 @@ template <typename Take>
 void DteKeyedList::removeIf(Take take)
 {
     std::lock_guard guard(lock_);
+    forgetWalk();
     cells_.remove_if([&take](const DteListCell& cell) { return take(cell.data); });
 }

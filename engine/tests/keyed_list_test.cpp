@@ -139,6 +139,39 @@ TEST_F(Handles, InsertRemoveNextAndEmptyList)
     EXPECT_EQ(DteHandleInsert(h, &key, &values[0], 3), 0u) << "before key ignored on an empty list";
 }
 
+TEST_F(Handles, AWalkByNextFollowsChangesMadeDuringIt)
+{
+    const DteHandle h = make(kTel, 5);  // keys 1..5
+    std::uint32_t key = 0;
+    ASSERT_NE(DteHandleFirst(h, &key), nullptr);
+    ASSERT_NE(DteHandleNext(h, &key), nullptr);
+    EXPECT_EQ(key, 2u);
+    // The cell just walked is removed: the walk goes on by key (2 is gone, so it ends).
+    EXPECT_EQ(DteHandleRemove(h, 2), 0u);
+    EXPECT_EQ(DteHandleNext(h, &key), nullptr);
+    EXPECT_EQ(key, 0u);
+    // A cell moved while it is the walk's place: the walk continues after its new place.
+    key = 0;
+    DteHandleFirst(h, &key);  // 1
+    EXPECT_EQ(DteHandleMove(h, 1, 0), 0u);  // 3 4 5 1
+    EXPECT_EQ(DteHandleNext(h, &key), nullptr);
+    key = 3;
+    ASSERT_NE(DteHandleNext(h, &key), nullptr);
+    EXPECT_EQ(key, 4u);
+    // Renumbering keeps the walk's cell; a merge from another list starts a new search.
+    DteHandleRenumberKeys(h);  // the walk's cell (the second) gets a new key
+    const std::vector<std::uint32_t> renumbered = keysOf(h);
+    key = renumbered[1];
+    ASSERT_NE(DteHandleNext(h, &key), nullptr);
+    EXPECT_EQ(key, renumbered[2]);
+    const DteHandle other = make(kTel, 2);
+    std::uint32_t otherKey = 0;
+    DteHandleFirst(other, &otherKey);
+    EXPECT_EQ(DteHandleMerge(h, other, 0), 0u);
+    EXPECT_EQ(DteHandleNext(other, &otherKey), nullptr) << "the other list is empty after the merge";
+    EXPECT_EQ(walkedKeys(h), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(Handles, MoveCases)
 {
     struct Case {

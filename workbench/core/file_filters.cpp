@@ -34,7 +34,9 @@ std::string qtFileFilter(std::string_view resourceFilter) {
         }
         if (!out.empty()) out += ";;";
         out.append(name);
-        out += " (" + patterns + ")";
+        // A name that already shows its patterns ("VELT Session Files (*.SSN)") is kept as it is.
+        const std::string shown = " (" + patterns + ")";
+        if (name.size() < shown.size() || name.substr(name.size() - shown.size()) != shown) out += shown;
     }
     return out;
 }

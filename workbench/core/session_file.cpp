@@ -206,6 +206,8 @@ std::string sessionFileErrorText(SessionFileStatus status, const std::string& pa
         case SessionFileStatus::TooLarge: return withPath("%1\nUnexpected file format.", path);
         case SessionFileStatus::CannotOpen: return withPath("%1\nFailed to open document.", path);
         case SessionFileStatus::CannotWrite: return withPath("%1\nFailed to save document.", path);
+        case SessionFileStatus::NamedLikeItsTel:
+            return withPath("%1\nA session file cannot take the name of its TEL file.", path);
     }
     return {};
 }

@@ -36,8 +36,11 @@ void addMainFrameCommands(CommandMap& map, const ShellState& state, CommandHandl
                         cmd::kPreferences, cmd::kLoadConnectionList}) {
         enableWhenIdle(map, state, id);
     }
+    map.onUpdate(cmd::kWindowCascade, cmd::kWindowTile,
+                 [&state](CommandUpdate& u) { u.enable(state.childWindowOpen()); });
     map.onUpdate(cmd::kBuildTel, [&state](CommandUpdate& u) {
-        u.enable(state.telEditorOpen() && state.connectionCount() >= 1 && !state.testRunning());
+        u.enable(state.telEditorOpen() && state.connectionCount() >= 1 && !state.testRunning() &&
+                 state.telWizardAvailable());
     });
     auto installRule = [&state, hook = hooks.ensureScanComponentItem](CommandUpdate& u) {
         const bool on = state.connectionCount() >= 1 && !state.testRunning();
@@ -57,7 +60,10 @@ void addMainFrameCommands(CommandMap& map, const ShellState& state, CommandHandl
 namespace {
 
 void addAbortAndSubmitRules(CommandMap& map, const ShellState& state, TestDialogsUpdate updateTestDialogs) {
-    map.onUpdate(cmd::kSubmitTel, [&state](CommandUpdate& u) { u.enable(state.currentTelSteps() >= 1); });
+    // No submission while a TEL runs.
+    map.onUpdate(cmd::kSubmitTel, [&state](CommandUpdate& u) {
+        u.enable(state.currentTelSteps() >= 1 && !state.testRunning());
+    });
     map.onUpdate(cmd::kAbortTel, [&state, updateTestDialogs](CommandUpdate& u) {
         const bool running = state.testRunning();
         u.enable(running);

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/dte.h"
-#include "engine/dte_request.h"
+#include "engine/dte_handle.h"
 
 namespace workbench {
 
@@ -54,11 +54,18 @@ void ClearTelDisplayList() { telDisplayList().clear(); }
 
 void RebuildTelDisplayList(DteHandle tel) {
     ClearTelDisplayList();
-    DteRequestBlock cursor;
-    cursor.target = tel;
-    cursor.row = 0;  // the first record of each step
-    for (const DteTelCommand* record = DteFirstTelCommand(&cursor); record; record = DteNextTelCommand(&cursor)) {
-        AddTelDisplayEntry(*record, tel, cursor.cursorKey);
+    if (DteGetHandleType(tel) != dte_handle_type::kTel) return;
+    // The steps are read in place, one step of the list's walk each: a step's command and record
+    // count never change once it is made, and the TEL is not edited while the list is built.
+    try {
+        telDisplayList().reserve(DteHandleCount(tel));
+    } catch (const std::bad_alloc&) {
+        // the entries are added one by one below
+    }
+    std::uint32_t key = 0;
+    for (void* data = DteHandleFirst(tel, &key); data != nullptr; data = DteHandleNext(tel, &key)) {
+        const auto* step = static_cast<const DteTelStep*>(data);
+        if (step->commands != nullptr) AddTelDisplayEntry(step->commands[0], tel, key);
     }
 }
 

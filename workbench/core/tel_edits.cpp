@@ -33,7 +33,7 @@ void ReleaseTel(DteHandle tel) {
     if (tel != 0) DteDestroyTel(tel);
 }
 
-bool TelEditAllowed() { return TestRunning == 0 && engine().isTelRunning(CurrentTel) == 0; }
+bool TelRunGoing() { return TestRunning != 0 || engine().isTelRunning(CurrentTel) != 0; }
 
 TelEditOutcome mergeNewSteps(DteHandle newSteps, const std::vector<int>& selected, bool insertBefore) {
     TelEditOutcome out;
@@ -69,10 +69,10 @@ TelEditOutcome deleteSteps(const std::vector<int>& selected) {
     int removals = 0;
     for (int line : selected) {
         const TelDisplayEntry& e = list[static_cast<std::size_t>(line)];
-        DteTelStep* removed = nullptr;  // the removed step is ours to free
+        DteTelStep* removed = nullptr;
         const DteStatus status = DteRemoveTelStep(e.tel, e.stepKey, &removed);
         if (status == kDteSuccess) {
-            DteFreeTelStep(removed);
+            DteFreeTelStep(removed);  // the removed step is ours to free
             ++removals;
         } else {
             ShowEngineErrorBox(nullptr, status);

@@ -20,6 +20,8 @@ struct FakeState final : ShellState {
     bool testMonitor = false;
     std::uint32_t steps = 0;
     bool recent = false;
+    bool children = false;
+    bool wizard = true;
 
     std::size_t connectionCount() const override { return connections; }
     bool testRunning() const override { return running; }
@@ -28,6 +30,8 @@ struct FakeState final : ShellState {
     bool testMonitorOpen() const override { return testMonitor; }
     std::uint32_t currentTelSteps() const override { return steps; }
     bool hasRecentFileList() const override { return recent; }
+    bool childWindowOpen() const override { return children; }
+    bool telWizardAvailable() const override { return wizard; }
 };
 
 enum class Child { None, Session, Browser, EventMonitor, TestMonitor };
@@ -74,6 +78,7 @@ struct RuleCase {
     std::uint32_t steps = 0;
     bool recent = false;
     bool eventMonitor = false;
+    bool noWizard = false;
 };
 
 const RuleCase kRuleCases[] = {
@@ -91,12 +96,15 @@ const RuleCase kRuleCases[] = {
     {"build TEL with editor and connection", Child::Session, 1, false, cmd::kBuildTel, true, false, true},
     {"build TEL with editor, no connection", Child::Session, 0, false, cmd::kBuildTel, false, false, true},
     {"build TEL while running", Child::Session, 1, true, cmd::kBuildTel, false, false, true},
+    {"build TEL without a wizard", Child::Session, 1, false, cmd::kBuildTel, false, false, true, 0, false, false, true},
     {"install without a connection", Child::Browser, 0, false, cmd::kInstall, false},
     {"install with a connection", Child::Browser, 1, false, cmd::kInstall, true},
     {"uninstall while running", Child::EventMonitor, 1, true, cmd::kUninstall, false},
     {"submit an empty TEL", Child::Session, 1, false, cmd::kSubmitTel, false},
     {"submit a TEL with steps", Child::Session, 1, false, cmd::kSubmitTel, true, false, false, 3},
     {"submit from the browser", Child::Browser, 1, false, cmd::kSubmitTel, true, false, false, 3},
+    {"submit while a TEL runs", Child::Session, 1, true, cmd::kSubmitTel, false, false, false, 3},
+    {"submit from the browser while a TEL runs", Child::Browser, 1, true, cmd::kSubmitTel, false, false, false, 3},
     {"submit with no child window: nobody handles it", Child::None, 1, false, cmd::kSubmitTel, false, false, false, 3},
     {"abort while running", Child::Session, 1, true, cmd::kAbortTel, true},
     {"abort while idle", Child::Browser, 1, false, cmd::kAbortTel, false},
@@ -113,6 +121,10 @@ const RuleCase kRuleCases[] = {
     {"new connection always stays enabled", Child::Session, 0, true, cmd::kNewConnection, true},
     {"expand component with no browser view", Child::Browser, 1, false, cmd::kExpandComponent, false},
     {"exit while a TEL runs", Child::None, 0, true, cmd::kExit, false},
+    {"cascade with no child window", Child::None, 0, false, cmd::kWindowCascade, false},
+    {"tile with no child window", Child::None, 0, false, cmd::kWindowTile, false},
+    {"cascade with a child window", Child::Session, 0, false, cmd::kWindowCascade, true},
+    {"tile with a monitor window", Child::EventMonitor, 0, true, cmd::kWindowTile, true},
     {"an unknown command is greyed", Child::Session, 5, false, 40000, false},
 };
 
@@ -125,6 +137,8 @@ TEST(CommandRules, TableOfStatesAndCommands) {
         state.steps = c.steps;
         state.recent = c.recent;
         state.eventMonitor = c.eventMonitor;
+        state.children = c.child != Child::None;
+        state.wizard = !c.noWizard;
         Shell shell(state);
         const auto chain = shell.chain(c.child);
         const CommandState s = updateCommand(chain, c.id);

@@ -13,6 +13,8 @@
 #include "workbench/doc_view.h"
 #include "workbench/main_frame.h"
 #include "workbench/shell_globals.h"
+#include "workbench/tel_display_list.h"
+#include "workbench/tel_session_ui.h"
 
 namespace workbench::test {
 namespace {
@@ -44,13 +46,54 @@ void WorkbenchWindows::SetUp() {
     setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
     profilePath_ = (dir_ / "config" / "velt2.ini").string();
     resetShellGlobals();
-    sessionHooks() = SessionHooks{};
+    ClearTelDisplayList();
     setMessageBoxPort(&boxes_);
+}
+
+ModalDialogs::ModalDialogs() {
+    timer_ = new QTimer;
+    timer_->setInterval(5);
+    QObject::connect(timer_, &QTimer::timeout, [this] { poll(); });
+    timer_->start();
+}
+
+ModalDialogs::~ModalDialogs() {
+    delete timer_;
+    EXPECT_TRUE(actions_.empty()) << actions_.size() << " dialog(s) expected did not open";
+}
+
+void ModalDialogs::poll() {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    if (dialog == last_.data() || actions_.empty()) {
+        // A dialog left open by its action, or one nobody here answers (another helper may):
+        // after a while it is ended, so that no test hangs.
+        if (dialog != watched_.data()) {
+            watched_ = dialog;
+            stuckTicks_ = 0;
+        }
+        if (++stuckTicks_ > 2000) {
+            ADD_FAILURE() << "dialog " << dialog->objectName().toStdString() << " stayed open";
+            dialog->reject();
+        }
+        return;
+    }
+    last_ = dialog;
+    seen_.push_back(dialog->objectName().toStdString());
+    Action action = std::move(actions_.front());
+    actions_.pop_front();
+    // Run outside this timer's call, so that a dialog the action opens is answered too.
+    QPointer<QDialog> target(dialog);
+    QTimer::singleShot(0, dialog, [action, target] {
+        if (target) action(target.data());
+    });
 }
 
 void WorkbenchWindows::TearDown() {
     for (QPointer<QTimer>& poll : waitingPolls()) delete poll.data();
     waitingPolls().clear();
+    CloseTestDialogs();
+    setTelWizardRunner(nullptr);
     app_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -85,6 +88,29 @@ public:
     int beeps = 0;
 };
 
+// Answers the modal dialogs the workbench opens, as a tester would: each action handles the next
+// dialog that opens (fills it, presses its buttons). A dialog that stays open ten seconds (after
+// its action, or with none) is a test failure and is rejected so that nothing hangs.
+class ModalDialogs {
+public:
+    using Action = std::function<void(QDialog*)>;
+    ModalDialogs();
+    ~ModalDialogs();
+    void then(Action action) { actions_.push_back(std::move(action)); }
+    std::size_t pending() const { return actions_.size(); }
+    // Object names of the dialogs handled, in order.
+    const std::vector<std::string>& seen() const { return seen_; }
+
+private:
+    void poll();
+    std::deque<Action> actions_;
+    std::vector<std::string> seen_;
+    QPointer<QDialog> last_;
+    QPointer<QDialog> watched_;
+    int stuckTicks_ = 0;
+    QTimer* timer_ = nullptr;
+};
+
 class WorkbenchWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -108,6 +134,7 @@ protected:
     std::string profilePath_;
     FakeEngine engine_;
     ScriptedBoxes boxes_;
+    ModalDialogs modals_;
     std::unique_ptr<IniProfile> profile_;
     std::unique_ptr<CVeltApp> app_;
 };

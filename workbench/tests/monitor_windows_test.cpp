@@ -74,7 +74,8 @@ TEST_F(MonitorWindows, TestMonitorLinesComeFromEngineThreadsWithoutBlockingThem)
     EXPECT_EQ(view->frame()->windowTitle(), QStringLiteral("Test Monitor"));
     EXPECT_EQ(view->defaultReportName(), "TestInfo.txt");
     EXPECT_EQ(view->reportTitle(), "VELT Test Monitor");
-    ASSERT_EQ(engine_.subscriptions, (std::vector<std::uint32_t>{4}));
+    // Channel 5 (a run's completion) has been subscribed since the engine started.
+    ASSERT_EQ(engine_.subscriptions, (std::vector<std::uint32_t>{5, 4}));
     EXPECT_EQ(engine_.sinkMessage, kWmUserPlusOne);
     for (unsigned id = cmd::kSaveReport; id <= cmd::kPrintPreview; ++id) EXPECT_FALSE(enabled(id)) << id;
 
@@ -112,7 +113,7 @@ TEST_F(MonitorWindows, EventMonitorTakesPostedLines) {
     EXPECT_EQ(view->frame()->windowTitle(), QStringLiteral("Event Monitor"));
     EXPECT_EQ(view->defaultReportName(), "Events.txt");
     EXPECT_EQ(view->reportTitle(), "VELT Event Monitor");
-    ASSERT_EQ(engine_.subscriptions, (std::vector<std::uint32_t>{3}));
+    ASSERT_EQ(engine_.subscriptions, (std::vector<std::uint32_t>{5, 3}));
     ChannelPayload p;
     p.line = "Component 4 added";
     EXPECT_TRUE(engine_.sink->post(kWmUserPlusOne, std::move(p)));

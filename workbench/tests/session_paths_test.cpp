@@ -6,6 +6,8 @@
 
 #include "workbench/number_fields.h"
 #include "workbench/session_paths.h"
+#include "workbench/shell_globals.h"
+#include "workbench/tel_submit.h"
 
 namespace workbench {
 namespace {
@@ -62,6 +64,45 @@ TEST(SessionPaths, AbsoluteFormsAndFolders) {
     EXPECT_EQ(folderOf("/lab/logs/a.log"), "/lab/logs");
     EXPECT_EQ(folderOf("/a.log"), "/");
     EXPECT_EQ(folderOf("a.log"), "");
+}
+
+TEST(SubmitRecords, PathsForTheEngineAreAbsoluteAndTheDataFolderGainsItsSeparator) {
+    resetShellGlobals();
+    const std::string cwd = std::filesystem::current_path().string();
+    DataFileDirectory = "data files";
+    SessionSettings.EnableTestLogging = 1;
+    SessionSettings.LogResultsToFile = 1;
+    SessionSettings.LogResultsToMonitor = 0;
+    SessionSettings.LogVolatileData = 0;
+    {
+        const SubmitPlan plan("logs/run.log", 7, 4, 3);
+        EXPECT_EQ(plan.logFile(), cwd + "/logs/run.log");
+        EXPECT_STREQ(plan.logOptions().fileName, (cwd + "/logs/run.log").c_str());
+        EXPECT_EQ(plan.logOptions().logToFile, 1);
+        EXPECT_EQ(plan.logOptions().logToMonitor, 0);
+        EXPECT_EQ(plan.logOptions().showVolatile, 0);
+        EXPECT_EQ(plan.logOptions().truncate, 1);
+        EXPECT_EQ(plan.record().tel, 7u);
+        EXPECT_EQ(plan.record().iterationCount, 4);
+        EXPECT_EQ(plan.record().maxSimultaneous, 3);
+        EXPECT_STREQ(plan.record().dataFileDirectory, (cwd + "/data files/").c_str());
+    }
+    EXPECT_EQ(DataFileDirectory, "data files/");  // the setting keeps its separator
+    // Test logging off: neither output, whatever the two switches say.
+    SessionSettings.EnableTestLogging = 0;
+    DataFileDirectory.clear();
+    const SubmitPlan quiet("/abs/x.log", 7, 1, 1);
+    EXPECT_EQ(quiet.logOptions().logToFile, 0);
+    EXPECT_EQ(quiet.logOptions().logToMonitor, 0);
+    EXPECT_EQ(quiet.record().dataFileDirectory, nullptr);
+    // The dialog's values become the session's defaults.
+    takeSubmitDialogValues({65535, 50, false});
+    EXPECT_EQ(SessionSettings.DefaultIterationCount, 65535);
+    EXPECT_EQ(SessionSettings.DefaultMaxSimultaneous, 50);
+    EXPECT_EQ(SessionSettings.EnableTestLogging, 1u);
+    EXPECT_TRUE(submitAsksForLogFile());
+    EXPECT_FALSE(submitDialogPresets().disableResultLogging);
+    resetShellGlobals();
 }
 
 TEST(NumberFields, UnsignedChecks) {

@@ -193,7 +193,8 @@ TEST_F(WorkbenchWindows, ClosingAModifiedSessionCanBeCancelled) {
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(main->closingFlag());
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(boxes_.shown[0].text, "Save changes to Test1?");
+    // A new session is "Untitled": template 3's document name is empty.
+    EXPECT_EQ(boxes_.shown[0].text, "Save changes to Untitled?");
     EXPECT_EQ(boxes_.shown[0].buttons, BoxButtons::YesNoCancel);
     EXPECT_EQ(engine_.shutdowns, 0);
 

@@ -19,6 +19,9 @@
 #include "workbench/shell_events.h"
 #include "workbench/shell_globals.h"
 #include "workbench/shell_support.h"
+#include "workbench/submit_dialogs.h"
+#include "workbench/tel_session_ui.h"
+#include <QPushButton>
 
 namespace workbench::test {
 namespace {
@@ -221,16 +224,14 @@ TEST_F(WorkbenchWindows, BareSessionForATestMonitorWithNoSession) {
 TEST_F(WorkbenchWindows, BrowserCommandsGoOnToTheSessionsTelListView) {
     start();
     CMainFrame* main = app_->mainFrame();
-    std::vector<std::pair<CDocument*, unsigned>> reached;
-    sessionHooks().sessionCommand = [&](CDocument* doc, unsigned id) { reached.emplace_back(doc, id); };
     main->routeCommand(cmd::kSpDatabase);
     pump();
+    modals_.then([](QDialog* d) { d->reject(); });
     main->routeCommand(cmd::kPreferences);
-    EXPECT_TRUE(reached.empty());  // posted to the TEL list view, handled in turn
+    EXPECT_TRUE(modals_.seen().empty());  // posted to the TEL list view, handled in turn
     pump();
-    ASSERT_EQ(reached.size(), 1u);
-    EXPECT_EQ(reached[0].first, app_->sessionTemplate()->documents().front());
-    EXPECT_EQ(reached[0].second, cmd::kPreferences);
+    // The session document opened its Preferences dialog.
+    EXPECT_EQ(modals_.seen(), (std::vector<std::string>{"108"}));
 
     // With no session open nothing is posted.
     SessionSettings.ConfirmSessionClosure = 0;
@@ -240,7 +241,7 @@ TEST_F(WorkbenchWindows, BrowserCommandsGoOnToTheSessionsTelListView) {
     pump();
     main->routeCommand(cmd::kPreferences);
     pump();
-    EXPECT_EQ(reached.size(), 1u);
+    EXPECT_EQ(modals_.seen().size(), 1u);
 }
 
 // A browser stand-in that records the database changes handed to it.
@@ -266,7 +267,8 @@ TEST_F(WorkbenchWindows, EngineNotificationsReachTheBrowsersOnTheWindowThread) {
     RecordingBrowser a, b;
     main->RegisterBrowserView(&a);
     main->RegisterBrowserView(&b);
-    EXPECT_EQ(engine_.subscriptions, (std::vector<std::uint32_t>{2}));
+    // Channel 5 has been subscribed since the engine started; the first browser adds channel 2.
+    EXPECT_EQ(engine_.subscriptions, (std::vector<std::uint32_t>{5, 2}));
     ASSERT_TRUE(engine_.sink);
     ChannelSink* sink = engine_.sink;
     const unsigned message = engine_.sinkMessage;
@@ -368,13 +370,17 @@ TEST_F(WorkbenchWindows, TwoBrowsersKeepTheirComboAndTheAbortRuleTellsTheDialogs
     pump();
     EXPECT_EQ(main->connectionCombo(), combo);  // set 4 stays: the combo is not rebuilt
 
-    std::vector<bool> told;
-    sessionHooks().updateTestDialogs = [&](bool running) { told.push_back(running); };
+    // The abort rule hands the run state to the progress dialog's Cancel Test.
+    ShowTestProgress();
+    ASSERT_TRUE(progressDialog());
     TestRunning = 1;
     EXPECT_TRUE(main->commandState(cmd::kAbortTel).enabled);
+    EXPECT_TRUE(progressDialog()->cancelTestButton()->isEnabled());
     TestRunning = 0;
     EXPECT_FALSE(main->commandState(cmd::kAbortTel).enabled);
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(progressDialog()->cancelTestButton()->isEnabled());
+    CloseTestDialogs();
+    EXPECT_EQ(progressDialog(), nullptr);
 }
 
 }  // namespace

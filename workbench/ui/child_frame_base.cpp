@@ -45,7 +45,9 @@ bool CChildFrame::createClient(const ViewFactory& primary) {
     return true;
 }
 
-void CChildFrame::onActivate(bool) {}
+void CChildFrame::onActivate(bool active) {
+    if (activeView_) activeView_->onActivateView(active);
+}
 
 void CChildFrame::closeForDocument() {
     closingForDocument_ = true;

@@ -13,6 +13,7 @@
 #include "workbench/shell_events.h"
 #include "workbench/shell_globals.h"
 #include "workbench/shell_rules.h"
+#include "workbench/tel_edits.h"
 
 namespace workbench {
 namespace {
@@ -69,7 +70,7 @@ void CTestFrame::onActivate(bool active) {
 }
 
 bool CTestFrame::onCloseRequest() {
-    if (engine().isTelRunning(CurrentTel)) return false;
+    if (TelRunGoing()) return false;
     if (SessionSettings.ConfirmSessionClosure &&
         !AskYesNo(this, resources::loadString(resources::sid::kConfirmClosureCaption),
                   resources::loadString(resources::sid::kConfirmClosureText))) {

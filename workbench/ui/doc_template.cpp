@@ -81,9 +81,10 @@ CDocument* CDocTemplate::openDocumentFile(const std::optional<std::string>& path
     }
     bool ok;
     if (!path) {
-        const std::string title = docStringField(docStrings_, DocStringField::WindowTitle);
-        doc->setTitle(title.empty() ? std::string(resources::loadString(resources::sid::kUntitled))
-                                    : title + std::to_string(++untitledCount_));
+        // The class library's rule: the document name and a number, else "Untitled".
+        const std::string name = docStringField(docStrings_, DocStringField::DocName);
+        doc->setTitle(name.empty() ? std::string(resources::loadString(resources::sid::kUntitled))
+                                   : name + std::to_string(++untitledCount_));
         ok = doc->onNewDocument();
     } else {
         ok = doc->onOpenDocument(*path);

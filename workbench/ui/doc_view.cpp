@@ -11,11 +11,13 @@
 #include "platform/paths.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
+#include "workbench/file_dialogs.h"
 #include "workbench/main_frame.h"
 #include "workbench/message_port.h"
 #include "workbench/please_wait.h"
 #include "workbench/shell_events.h"
 #include "workbench/shell_support.h"
+#include "workbench/velt_app.h"
 
 namespace workbench {
 namespace {
@@ -168,14 +170,22 @@ bool CDocument::doSave(const std::string& path, bool replace) {
     std::string target = path;
     if (target.empty()) {
         const std::string strings = template_ ? template_->docStrings() : std::string();
-        const QString filter = fromBytes(docStringField(strings, DocStringField::FilterName));
-        const QString chosen =
-            QFileDialog::getSaveFileName(mainFrame(), QString(), fromBytes(title_), filter);
-        if (chosen.isEmpty()) return false;
-        target = toBytes(chosen);
+        FileDialogSpec spec;
+        spec.title = "Save As";
+        spec.filter = sessionFileFilter(strings);
+        spec.defaultSuffix = docStringField(strings, DocStringField::FilterExt);
+        if (!spec.defaultSuffix.empty() && spec.defaultSuffix.front() == '.') spec.defaultSuffix.erase(0, 1);
+        spec.fileName = title_;
+        spec.askBeforeReplacing = true;
+        const std::optional<std::string> chosen = chooseSaveFile(mainFrame(), spec);
+        if (!chosen) return false;
+        target = *chosen;
     }
     if (!onSaveDocument(target)) return false;
-    if (replace) setPathName(target);
+    if (replace) {
+        setPathName(target);
+        if (CVeltApp* app = CVeltApp::instance()) app->recentFiles().add(target);
+    }
     modified_ = false;
     return true;
 }

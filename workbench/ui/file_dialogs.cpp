@@ -7,6 +7,7 @@
 #include "workbench/file_filters.h"
 #include "workbench/message_port.h"
 #include "workbench/shell_events.h"
+#include "workbench/shell_support.h"
 
 namespace workbench {
 namespace {
@@ -16,7 +17,9 @@ std::optional<std::string> runDialog(QWidget* parent, const FileDialogSpec& spec
                        fromBytes(qtFileFilter(spec.filter)));
     dialog.setObjectName(QStringLiteral("fileDialog"));
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // An open dialog that may name a file still to be made (a log file) takes any name.
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen && spec.mustExist ? QFileDialog::ExistingFile
+                                                                         : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // asked below, through the port
     if (!spec.defaultSuffix.empty()) dialog.setDefaultSuffix(fromBytes(spec.defaultSuffix));
     if (!spec.fileName.empty()) dialog.selectFile(fromBytes(platform::nativePath(spec.fileName)));
@@ -39,6 +42,12 @@ std::optional<std::string> chooseSaveFile(QWidget* parent, const FileDialogSpec&
 
 std::optional<std::string> chooseOpenFile(QWidget* parent, const FileDialogSpec& spec) {
     return runDialog(parent, spec, QFileDialog::AcceptOpen);
+}
+
+std::string sessionFileFilter(const std::string& docStrings) {
+    const std::string name = docStringField(docStrings, DocStringField::FilterName);
+    const std::string ext = docStringField(docStrings, DocStringField::FilterExt);
+    return name + "|*" + ext + "|All Files (*.*)|*.*||";
 }
 
 bool confirmReplace(QWidget* owner, const std::string& caption, const std::string& path) {

@@ -33,6 +33,7 @@
 #include "workbench/shell_events.h"
 #include "workbench/shell_globals.h"
 #include "workbench/shell_rules.h"
+#include "workbench/tel_edits.h"
 #include "workbench/toolbar_images.h"
 #include "workbench/velt_app.h"
 
@@ -234,7 +235,7 @@ bool CMainFrame::event(QEvent* e) {
 void CMainFrame::closeEvent(QCloseEvent* e) { OnClose(e); }
 
 void CMainFrame::OnClose(QCloseEvent* e) {
-    if (engine().isTelRunning(CurrentTel)) {
+    if (TelRunGoing()) {
         e->ignore();
         return;
     }

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <cstdlib>
 #include <filesystem>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "platform/paths.h"
 #include "resources/command_ids.h"
@@ -13,15 +15,19 @@
 #include "workbench/connections.h"
 #include "workbench/documents.h"
 #include "workbench/engine_facade.h"
+#include "workbench/file_dialogs.h"
 #include "workbench/ini_profile.h"
 #include "workbench/main_frame.h"
 #include "workbench/message_port.h"
 #include "workbench/monitor_view.h"
 #include "workbench/please_wait.h"
+#include "workbench/session_paths.h"
 #include "workbench/shell_dialogs.h"
 #include "workbench/shell_events.h"
 #include "workbench/shell_globals.h"
 #include "workbench/shell_support.h"
+#include "workbench/tel_list_form.h"
+#include "workbench/tel_session_ui.h"
 
 namespace workbench {
 namespace {
@@ -31,14 +37,6 @@ CVeltApp* gApp = nullptr;
 std::string settingsSection() { return std::string(resources::loadString(resources::sid::kSettingsSection)); }
 std::string autoConnListEntry() { return std::string(resources::loadString(resources::sid::kAutoConnListEntry)); }
 std::string dataFileEntry() { return std::string(resources::loadString(resources::sid::kDataFileLocationEntry)); }
-
-// The user's data folder: $XDG_DATA_HOME/velt2, else ~/.local/share/velt2.
-std::string userDataFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/velt2";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.local/share/velt2";
-}
 
 std::string programPath() {
     const std::string dir = programFileDirectory();
@@ -59,6 +57,7 @@ CVeltApp::CVeltApp(IniProfile& profile, EngineFacade& engine) : profile_(profile
 
 CVeltApp::~CVeltApp() {
     mainFrame_.reset();
+    stopTelRunWatch();
     sessionTemplate_.reset();
     browserTemplate_.reset();
     testMonitorTemplate_.reset();
@@ -71,6 +70,7 @@ CVeltApp* CVeltApp::instance() { return gApp; }
 
 void CVeltApp::registerTemplates() {
     registerMonitorViews();
+    registerTelListView();
     sessionTemplate_ = std::make_unique<CDocTemplate>(
         3, [] { return new CVeltDoc; }, [] { return new CTestFrame; }, ViewKind::TelList);
     browserTemplate_ = std::make_unique<CDocTemplate>(
@@ -104,6 +104,8 @@ bool CVeltApp::InitInstance() {
         return false;
     }
     engineStarted_ = true;
+    // A run's completion is received for the whole application, whatever window is open.
+    startTelRunWatch();
     // 6. Show the main window and paint it at once.
     mainFrame_->show();
     mainFrame_->repaint();
@@ -174,6 +176,16 @@ bool CVeltApp::IsTelEditorOpen() const {
 
 bool CVeltApp::testRunning() const { return TestRunning != 0; }
 
+bool CVeltApp::childWindowOpen() const {
+    if (!mainFrame_) return false;
+    for (QMdiSubWindow* w : mainFrame_->mdiArea()->subWindowList()) {
+        if (w->isVisible()) return true;
+    }
+    return false;
+}
+
+bool CVeltApp::telWizardAvailable() const { return workbench::telWizardAvailable(); }
+
 bool CVeltApp::eventMonitorOpen() const { return mainFrame_ && mainFrame_->eventMonitorView(); }
 
 bool CVeltApp::testMonitorOpen() const { return mainFrame_ && mainFrame_->testMonitorView(); }
@@ -191,6 +203,7 @@ void CVeltApp::DisconnectAll(bool saveFirst) {
 void CVeltApp::ShutdownEngine() {
     if (!engineStarted_ || engineShutDown_) return;
     engineShutDown_ = true;
+    stopTelRunWatch();
     EngineFacade& eng = engine_;
     RunBlockingCall([&eng] { eng.shutdown(); });
 }
@@ -222,9 +235,11 @@ void CVeltApp::handleCommand(unsigned id) {
         case cmd::kFileOpen: {
             if (!QueryCloseSessions()) break;
             const std::string strings = sessionTemplate_ ? sessionTemplate_->docStrings() : std::string();
-            const QString filter = fromBytes(docStringField(strings, DocStringField::FilterName));
-            const QString path = QFileDialog::getOpenFileName(mainFrame_.get(), QString(), QString(), filter);
-            if (!path.isEmpty()) openSession(toBytes(path));
+            FileDialogSpec spec;
+            spec.title = "Open";
+            spec.filter = sessionFileFilter(strings);
+            spec.mustExist = true;
+            if (const std::optional<std::string> path = chooseOpenFile(mainFrame_.get(), spec)) openSession(*path);
             break;
         }
         case cmd::kAbout: {

@@ -54,7 +54,8 @@ struct SessionFileContents {
     std::string notes;
 };
 
-enum class SessionFileStatus { Ok, Truncated, TooLarge, CannotOpen, CannotWrite };
+// NamedLikeItsTel: a session named X.TEL, whose TEL file would be written over it.
+enum class SessionFileStatus { Ok, Truncated, TooLarge, CannotOpen, CannotWrite, NamedLikeItsTel };
 
 // The file's bytes: always the revision word 0xC000 first, whatever the contents' revision.
 std::vector<std::uint8_t> encodeSessionFile(const SessionFileContents& contents);

@@ -22,6 +22,8 @@ public:
     virtual bool testMonitorOpen() const = 0;
     virtual std::uint32_t currentTelSteps() const = 0;  // steps of CurrentTel
     virtual bool hasRecentFileList() const = 0;
+    virtual bool childWindowOpen() const = 0;      // at least one child window is open
+    virtual bool telWizardAvailable() const = 0;   // the commands that build steps can run
 };
 
 // Side effects of two of the main frame's rules on the main window's current menu.

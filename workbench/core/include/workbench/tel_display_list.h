@@ -32,6 +32,7 @@ public:
     int indexOfKey(std::uint32_t stepKey) const;
 
     void clear() { entries_.clear(); }
+    void reserve(std::size_t n) { entries_.reserve(n); }
     // Appends the line of the step; false (and nothing added) when memory ran out.
     bool add(const DteTelCommand& firstRecord, DteHandle tel, std::uint32_t stepKey);
     // Moves entry `from` so that it stands before entry `before` (size(): to the end).

@@ -27,8 +27,12 @@ struct TelEditOutcome {
 // Destroys the TEL when the handle is nonzero.
 void ReleaseTel(DteHandle tel);
 
-// False while a TEL runs (a run was submitted and has not completed, or commands are in flight).
-bool TelEditAllowed();
+// True while a TEL runs: a submitted run has not completed (its completion not yet received), or
+// the engine has commands of the TEL in flight. The gap between a submission and the first
+// command issued counts too.
+bool TelRunGoing();
+// No edit of the session's TEL while a TEL runs.
+inline bool TelEditAllowed() { return !TelRunGoing(); }
 
 // Merges the steps of `newSteps` (a TEL the wizard filled) into the session's TEL: at the end, or
 // before the first selected line when `insertBefore` is set. `selected` holds the selected lines

@@ -89,6 +89,8 @@ public:
 
     virtual void onInitialUpdate() {}
     virtual void onUpdate(CView* sender, long hint);
+    // The view's window became (or stopped being) the active one.
+    virtual void onActivateView(bool) {}
     // The frame is about to close (the browser frees its tree here).
     virtual void onFrameClosing() {}
     // The system a browser view shows (empty for other views) and its engine connection.

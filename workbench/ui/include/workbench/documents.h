@@ -9,27 +9,24 @@
 
 namespace workbench {
 
-// What the session's TEL windows do; the TEL Parts fill these in. Until then each does nothing
-// (and a TEL counts as neither running nor loaded).
-struct SessionHooks {
-    std::function<int()> queryAbortRunningTel;  // 0 keeps a running TEL (and the session)
-    std::function<void()> closeTestDialogs;
-    std::function<void(std::uint32_t tel)> releaseTel;
-    std::function<void()> clearTelDisplayList;
-    std::function<void()> abortTel;
-    std::function<void(bool testRunning)> updateTestDialogs;
-    std::function<void(CDocument* session, unsigned id)> sessionCommand;  // build, submit, preferences, notes
-};
-SessionHooks& sessionHooks();
-
+// The session document: its settings (the process-wide SessionSettings), the test log's name,
+// the session notes and the session's TEL (CurrentTel), kept in a session file with the TEL in a
+// sibling file. A bare document made for a Test Monitor without a session is no session: it
+// cannot be saved.
 class CVeltDoc final : public CDocument {
 public:
     CVeltDoc();
 
     const std::string& programDirectory() const { return programDirectory_; }
     std::uint16_t revision() const { return revision_; }
+    const std::string& logPath() const { return logPath_; }
+    const std::string& notes() const { return notes_; }
+    const std::string& telPath() const { return telPath_; }
+    bool isSession() const { return session_; }
 
     bool onNewDocument() override;
+    bool onOpenDocument(const std::string& path) override;
+    bool onSaveDocument(const std::string& path) override;
     void onCloseDocument() override;
     bool saveModified() override;
     bool canCloseFrame(CChildFrame* frame) override;
@@ -37,13 +34,27 @@ public:
     // Used by QueryCloseSessions: true when the session closed.
     bool CloseSession();
 
+    // The session commands (they also arrive from the browser and Event Monitor windows).
+    void OnBuildNewTel();
+    void OnSubmitTel();
+    void OnPreferences();
+    void OnSessionNotes();
+
 private:
+    void onSessionCommand(unsigned id);
+    void loadSessionTel();
+
     std::string programDirectory_;
+    std::string telPath_;
+    std::string logPath_;
+    std::string notes_;
     std::uint16_t revision_ = 0;
     bool closeCancelled_ = false;
+    bool session_ = false;
 };
 
 // The browser and Event Monitor documents: never modified, never saved.
+// They have nothing to save: Save and Save As are greyed (so Ctrl+S there does nothing).
 class CForwardingDoc : public CDocument {
 public:
     CForwardingDoc();

@@ -25,6 +25,10 @@ struct FileDialogSpec {
 std::optional<std::string> chooseSaveFile(QWidget* parent, const FileDialogSpec& spec);
 std::optional<std::string> chooseOpenFile(QWidget* parent, const FileDialogSpec& spec);
 
+// The open and save filter of a template's document strings, in resource form: its filter name
+// with its extension, then all files ("VELT Session Files (*.SSN)|*.SSN|All Files (*.*)|*.*||").
+std::string sessionFileFilter(const std::string& docStrings);
+
 // "<path> already exists. Do you want to replace it?"; true for Yes.
 bool confirmReplace(QWidget* owner, const std::string& caption, const std::string& path);
 

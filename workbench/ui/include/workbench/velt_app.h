@@ -55,6 +55,8 @@ public:
     bool testMonitorOpen() const override;
     std::uint32_t currentTelSteps() const override;
     bool hasRecentFileList() const override { return !recentFiles_.entries().empty(); }
+    bool childWindowOpen() const override;
+    bool telWizardAvailable() const override;
 
     // Hooks for the connection list (restore at start-up); the connections window adds them.
     std::function<void(const std::string& path)> restoreConnectionList;
