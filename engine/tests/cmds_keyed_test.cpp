@@ -176,4 +176,23 @@ TEST_F(KeyedCommands, AddRowThenDeleteRowChangeTheTableAndAreMirrored)
     EXPECT_EQ(dbString(kPortGroup, 2, 3), "delta");
 }
 
+// The intended error works on the request's copies: the TEL record keeps its keys and values for
+// the next iteration and the next run.
+TEST_F(KeyedCommands, AddRowIntendedErrorsLeaveTheRecordsKeysAndValues)
+{
+    for (std::uint32_t intended : {0x60000913u, 0x60000917u, 0x100u}) {
+        DteTelCommand* add = record(kAddRow, kPortGroup, 0, intended);
+        add->values = oneNumber(1, DMI_DATATYPE_INTEGER, 4);
+        add->keyList = new DteKeyValueList(componentId, kPortGroup, connection->internalDatabase.load());
+        add->keyList->AdoptValues(oneNumber(1, DMI_DATATYPE_INTEGER, 4));
+        std::vector<std::string> lines;
+        ASSERT_TRUE(runAndCollect(telOf({add}), lines));
+        SCOPED_TRACE(intended);
+        EXPECT_EQ(add->keyList->values->list[0].id, 1u);
+        EXPECT_EQ(add->keyList->values->list[0].data.value.integer, 4);
+        EXPECT_EQ(add->values->list[0].id, 1u);
+        EXPECT_EQ(add->values->list[0].data.value.integer, 4);
+    }
+}
+
 }  // namespace
