@@ -66,19 +66,13 @@ void DteCacheCountGroups(DteHandle cache, DmiId componentId, std::uint32_t count
 
 std::uint16_t DteCacheRemoveComponent(DteHandle cache, DmiId componentId)
 {
-    DteComponentRecord* taken = nullptr;
-    {
-        // Readers and the scan's steps hold the read guard or write guard while they hold a
-        // record, so the record is taken out only when none holds it.
-        DteDbWriteGuard guard(cache);
-        if (!guard.held()) {
-            return 0;
-        }
-        taken = DteDbComponent(cache, componentId);
-        if (taken == nullptr || DteHandleRemove(cache, componentId) != kDteSuccess) {
-            return 0;
-        }
-        DteDeleteComponentRecord(taken);
+    // Readers and the scan's steps hold the cache's read or write guard while they hold one of
+    // its records, so the record is taken out and freed only when none holds it.
+    DteDbWriteGuard guard(cache);
+    DteComponentRecord* taken = guard.held() ? DteDbComponent(cache, componentId) : nullptr;
+    if (taken == nullptr || DteHandleRemove(cache, componentId) != kDteSuccess) {
+        return 0;
     }
+    DteDeleteComponentRecord(taken);
     return 1;
 }
