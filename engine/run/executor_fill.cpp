@@ -140,6 +140,20 @@ DmiAttributeValues* keysOf(const DteTelCommand& r, DteHandle database)
     return DteKeysOfRow(database, component, r.groupId, r.row + 1);
 }
 
+// A keyed command is sent only when every record that asks for keys finds its group in the
+// internal database: without its keys it would silently reach the group's first row.
+bool keysAvailable(const DteTelCommand* records, std::uint32_t count, DteHandle database)
+{
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const DteTelCommand& r = records[i];
+        const DmiId component = r.command == 0x2002 ? r.dbComponentId : r.componentId;
+        if ((r.flags & kKeyFlags) != 0 && !DteGroupInDatabase(database, component, r.groupId, nullptr)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void fillGetMultiple(DteRequestBlock* block, const DteTelCommand* records, std::uint32_t count, DteHandle database)
 {
     DmiMultiRowRequest* request = DteAllocMultiRowRequest(count);
@@ -265,6 +279,10 @@ bool DteFillRequest(DteRequestBlock* block, const DteTelCommand* records, const 
     block->maxCount = first.maxCount;
     block->getPragma = first.getPragma;
     block->getDescription = first.getDescription;
+    const bool keyed = first.command == 0x2002 || (first.command >= 0x3001 && first.command <= 0x3004);
+    if (keyed && !keysAvailable(records, count, database)) {
+        return false;
+    }
     switch (first.command) {
     case 0x1005: block->language = stringOrEmpty(first.classOrLanguage); break;
     case 0x2001:

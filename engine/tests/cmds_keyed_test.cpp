@@ -9,6 +9,8 @@
 
 #include "cmds_fixture_engine.h"
 #include "connections/connection.h"
+#include "database/database.h"
+#include "engine/dte_handle.h"
 #include "dmi/dmistruct.h"
 #include "engine/dte_key_values.h"
 
@@ -174,6 +176,27 @@ TEST_F(KeyedCommands, AddRowThenDeleteRowChangeTheTableAndAreMirrored)
     EXPECT_EQ(dbString(kPortGroup, 2, 1), "alpha");
     EXPECT_EQ(dbString(kPortGroup, 2, 2), "gamma") << "later rows move down";
     EXPECT_EQ(dbString(kPortGroup, 2, 3), "delta");
+}
+
+// A command whose keys are not in the internal database is not sent: without them it would reach
+// the group's first row and seem to pass.
+TEST_F(KeyedCommands, KeyedCommandWithoutItsKeysIsNotSent)
+{
+    {
+        DteDbWriteGuard guard(connection->internalDatabase.load());
+        DteComponentRecord* c = DteDbComponent(connection->internalDatabase.load(), componentId);
+        DteGroupRecord* port = DteDbGroup(c, kPortGroup);
+        DteHandleRemove(c->groups, kPortGroup);
+        DteDeleteGroupRecord(port);
+    }
+    DteTelCommand* get = record(kGetAttribute, kPortGroup, 2);
+    keyedTo(get, 2);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(runAndCollect(telOf({get}), lines));
+    const auto blocks = blocksOf(lines);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_TRUE(has(blocks[0], "  The command was not sent to the Service Provider."));
+    EXPECT_FALSE(has(blocks[0], "      Body: alpha"));
 }
 
 // The intended error works on the request's copies: the TEL record keeps its keys and values for
