@@ -36,10 +36,9 @@ QLineEdit* namedEdit(const char* id, QWidget* parent) {
 
 }  // namespace
 
-CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : QDialog(parent) {
+CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : CQuietHelpDialog(parent) {
     setObjectName(QStringLiteral("114"));
     setWindowTitle(QStringLiteral("Establish A New Connection"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(QStringLiteral("Enter the system name, select the connection details, and specifiy how "
                                             "you want VELT to create its internal database for the system."),
@@ -131,12 +130,6 @@ void CNewConnectionDlg::takeControls() {
     directory0 = toBytes(dir0_->text());
     directory1 = toBytes(dir1_->text());
     method = methods_->checkedId();
-}
-
-bool CNewConnectionDlg::event(QEvent* e) {
-    // A context-help request inside the dialog is taken and does nothing.
-    if (e->type() == QEvent::WhatsThis || e->type() == QEvent::EnterWhatsThisMode) return true;
-    return QDialog::event(e);
 }
 
 }  // namespace workbench

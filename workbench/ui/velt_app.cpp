@@ -17,6 +17,8 @@
 #include "workbench/engine_facade.h"
 #include "workbench/file_dialogs.h"
 #include "workbench/ini_profile.h"
+#include "workbench/install_component.h"
+#include "workbench/install_dialog.h"
 #include "workbench/main_frame.h"
 #include "workbench/message_port.h"
 #include "workbench/monitor_view.h"
@@ -28,6 +30,7 @@
 #include "workbench/shell_support.h"
 #include "workbench/tel_list_form.h"
 #include "workbench/tel_session_ui.h"
+#include "workbench/uninstall_dialog.h"
 
 namespace workbench {
 namespace {
@@ -94,6 +97,15 @@ bool CVeltApp::InitInstance() {
         mainFrame_.reset();
         return false;
     }
+    mainFrame_->installCommand = [] {
+        int systemIndex = 0, choice = 0;
+        std::string installed;
+        RunInstallDialog(systemIndex, choice, installed);
+    };
+    mainFrame_->uninstallCommand = [this] {
+        CUninstallComponentDlg dialog(mainFrame_.get(), kInstallSp);
+        dialog.exec();
+    };
     // 5. The engine.
     std::uint32_t status = 0;
     if (!engine_.startup(status)) {
