@@ -6,6 +6,7 @@
 #include "engine/dte_database.h"
 #include "engine/dte_install.h"
 #include "engine/dte_queries.h"
+#include "engine/dte_sp_values.h"
 
 namespace workbench {
 namespace {
@@ -68,6 +69,19 @@ public:
         DteInitRequestBlock(&block);
         block.connection = static_cast<DteConnection*>(connection);
         return walk(&block, DteBrowseFirstComponent, DteBrowseNextComponent);
+    }
+    std::uint32_t scanComponentValues(void* connection, std::uint32_t componentId) override {
+        DteRequestBlock block;
+        DteInitRequestBlock(&block);
+        block.connection = static_cast<DteConnection*>(connection);
+        block.componentId = componentId;
+        // The engine's scan does nothing, and says 0, for a system without an internal
+        // database: a component the internal database does not hold is refused here first.
+        if (DteDbFindComponent(&block) == nullptr) return dte_sp_status::kNotInDatabase;
+        DteInitRequestBlock(&block);
+        block.connection = static_cast<DteConnection*>(connection);
+        block.componentId = componentId;
+        return DteScanComponentValues(&block);
     }
 
 private:

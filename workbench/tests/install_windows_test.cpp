@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QThread>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <mutex>
@@ -18,9 +19,11 @@
 #include "system_fixture.h"
 #include "workbench/connection_engine.h"
 #include "workbench/connections.h"
+#include "engine/dte_queries.h"
 #include "platform/paths.h"
 #include "workbench/install_component.h"
 #include "workbench/install_dialog.h"
+#include "workbench/scan_dialog.h"
 #include "workbench/main_frame.h"
 #include "workbench/please_wait.h"
 #include "workbench/shell_events.h"
@@ -31,13 +34,13 @@ namespace workbench::test {
 namespace {
 
 // The linked engine's connection calls, recording the paths it is given; an install waits until
-// the window thread has seen the wait-box lines that it shows meanwhile.
+// the window thread has seen the wait-box lines that it shows meanwhile (a scan too).
 class RecordingConnections final : public ConnectionEngine {
 public:
     ConnectionEngine& real = linkedConnectionEngine();
     std::mutex lock;
     std::vector<std::string> spPaths, dbPaths, spUninstalls, dbUninstalls;
-    std::atomic<int> installLinesSeen{0};
+    std::atomic<int> waitLinesSeen{0};
     int installsStarted = 0;
     bool failDbUninstall = false;
 
@@ -45,7 +48,7 @@ public:
         const int mine = ++installsStarted;
         QElapsedTimer waited;
         waited.start();
-        while (installLinesSeen.load() < mine && waited.elapsed() < 5000) QThread::msleep(1);
+        while (waitLinesSeen.load() < mine && waited.elapsed() < 5000) QThread::msleep(1);
     }
     std::vector<std::string> rpcTypes() override { return real.rpcTypes(); }
     std::vector<std::string> transports(std::size_t i) override { return real.transports(i); }
@@ -82,6 +85,10 @@ public:
         return real.internalComponents(c, installedOnly);
     }
     std::vector<ComponentChoice> spComponents(void* c) override { return real.spComponents(c); }
+    std::uint32_t scanComponentValues(void* c, std::uint32_t id) override {
+        waitForTheBox();
+        return real.scanComponentValues(c, id);
+    }
 };
 
 std::vector<std::string> namesOf(const std::vector<ComponentChoice>& list) {
@@ -103,9 +110,13 @@ protected:
                 if (!box || !box->isVisible()) continue;
                 const std::string caption = toBytes(box->windowTitle());
                 const std::string line = toBytes(box->line(1)) + "|" + toBytes(box->line(2));
-                if (line != "|" && (waitLines_.empty() || waitLines_.back() != caption + "|" + line)) {
+                const bool sameBox = box == lastBox_.data();
+                lastBox_ = box;
+                if (line != "|" && (!sameBox || waitLines_.empty() || waitLines_.back() != caption + "|" + line)) {
                     waitLines_.push_back(caption + "|" + line);
-                    if (caption.rfind("Installing A Component", 0) == 0) ++calls_.installLinesSeen;
+                    if (caption.rfind("Installing A Component", 0) == 0 || caption == "Scanning Component") {
+                        ++calls_.waitLinesSeen;
+                    }
                 }
             }
         });
@@ -168,6 +179,7 @@ protected:
 
     RecordingConnections calls_;
     QTimer* watch_ = nullptr;
+    QPointer<QWidget> lastBox_;
     std::vector<std::string> waitLines_;
 };
 
@@ -381,6 +393,71 @@ TEST_F(InstallWindows, AFailedInternalRemovalNeverAsksTheServiceProvider) {
     EXPECT_EQ(boxes_.shown[0].text.substr(boxes_.shown[0].text.size() - 22), "from the VELT database");
     EXPECT_EQ(calls_.dbUninstalls.size(), 1u);
     EXPECT_TRUE(calls_.spUninstalls.empty());
+}
+
+// The internal database's "Readings" value (group 1, attribute 2, row 1) of the component.
+std::uint32_t internalReadings(void* connection, std::uint32_t component) {
+    DteRequestBlock block;
+    DteInitRequestBlock(&block);
+    block.connection = static_cast<DteConnection*>(connection);
+    block.componentId = component;
+    block.groupId = 1;
+    block.attributeId = 2;
+    block.row = 0;
+    const DteValueRecord* value = DteDbGetAttributeValue(&block);
+    return value && value->value ? value->value->value.counter : 0xFFFFFFFFu;
+}
+
+TEST_F(InstallWindows, AScanCopiesTheServiceProvidersValuesAndRefusesAComponentTheInternalDatabaseLacks) {
+    startLinked();
+    // The Service Provider's component counts 9 readings; the internal copy, from another file,
+    // starts at 3.
+    ConnectionEngine& eng = linkedConnectionEngine();
+    void* setup = eng.openConnection("setup", "local", "ncalrpc");
+    std::uint32_t status = 0;
+    ASSERT_NE(eng.spInstallComponent(writeMif((dir_ / "sp").string(), "c.mif", "Lab Meter", 9), setup, status), 0u);
+    eng.closeConnection(setup);
+    ASSERT_NE(connectThroughTheDialog("lab"), 0u);
+    engine().setAutoAlignment(1);
+    ASSERT_EQ(InstallComponent(connectionOf(0), kInstallInternal, "", writeMif((dir_ / "db").string(), "c.mif", "Lab Meter")), 1);
+    const std::vector<ComponentChoice> internal = eng.internalComponents(connectionOf(0), true);
+    ASSERT_EQ(internal.size(), 1u);
+    const std::uint32_t id = internal[0].id;
+    ASSERT_EQ(internalReadings(connectionOf(0), id), 3u);
+    boxes_.shown.clear();
+
+    bool okEnabled = false, stillOpenAfterRefusal = false, closedAfterScan = false;
+    std::string systems;
+    whenModalOpens([&](QWidget* dialog) {
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("121"));
+        okEnabled = child<QPushButton>(dialog, "1202")->isEnabled();
+        systems = toBytes(child<QComboBox>(dialog, "1201")->currentText());
+        QTest::keyClicks(child<QLineEdit>(dialog, "1200"), QStringLiteral("42"));
+        QTest::mouseClick(child<QPushButton>(dialog, "1202"), Qt::LeftButton);
+        stillOpenAfterRefusal = dialog->isVisible();
+        child<QLineEdit>(dialog, "1200")->setText(QString::number(id));
+        QTest::mouseClick(child<QPushButton>(dialog, "1202"), Qt::LeftButton);
+        closedAfterScan = !dialog->isVisible();
+        if (dialog->isVisible()) dialog->close();
+    });
+    app_->mainFrame()->routeCommand(cmd::kScanComponent);
+    EXPECT_TRUE(okEnabled);
+    EXPECT_EQ(systems, "lab");
+    EXPECT_TRUE(stillOpenAfterRefusal);
+    EXPECT_TRUE(closedAfterScan);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].caption, "Scan Failed");
+    EXPECT_EQ(boxes_.shown[0].text, "VELT was unable to scan component 42");
+    EXPECT_EQ(internalReadings(connectionOf(0), id), 9u);
+    EXPECT_TRUE(std::find(waitLines_.begin(), waitLines_.end(),
+                          "Scanning Component|Scanning your selected Component into VELT' Internal database...|") !=
+                waitLines_.end());
+}
+
+TEST_F(InstallWindows, WithoutASystemTheScanDialogsOkStaysDisabled) {
+    startLinked();
+    CScanComponentDlg dialog(app_->mainFrame());
+    EXPECT_FALSE(child<QPushButton>(&dialog, "1202")->isEnabled());
 }
 
 }  // namespace

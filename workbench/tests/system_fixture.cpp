@@ -111,7 +111,7 @@ void SystemWindows::answerFileDialog(const std::string& path) {
 }
 
 std::string SystemWindows::writeMif(const std::string& folder, const std::string& fileName,
-                                    const std::string& component) const {
+                                    const std::string& component, unsigned readings) const {
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/" + fileName;
     std::ofstream out(path, std::ios::binary);
@@ -135,7 +135,7 @@ std::string SystemWindows::writeMif(const std::string& folder, const std::string
            "      ID = 2\n"
            "      Access = Read-Write\n"
            "      Type = Counter\n"
-           "      Value = 3\n"
+           "      Value = " << readings << "\n"
            "    End Attribute\n"
            "  End Group\n"
            "End Component\n";

@@ -33,18 +33,10 @@ namespace {
 constexpr unsigned kHelpContext = 506;
 const char* const kChoiceTexts[] = {"Service Provider DB", "VELT Internal DB", "Both Databases"};
 
-QPushButton* namedButton(const char* id, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromLatin1(text), parent);
-    b->setObjectName(QString::fromLatin1(id));
-    b->setAutoDefault(false);
-    return b;
-}
-
 }  // namespace
 
 CInstallComponentDlg::CInstallComponentDlg(QWidget* parent, int systemIndex, int choice)
-    : CQuietHelpDialog(parent), systemIndex_(systemIndex) {
-    setObjectName(QStringLiteral("102"));
+    : CHelpDialog(parent, 102, kHelpContext), systemIndex_(systemIndex) {
     setWindowTitle(QStringLiteral("Install A Component"));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(QStringLiteral("Select the system and database you want to install the component in, and "
@@ -88,17 +80,16 @@ CInstallComponentDlg::CInstallComponentDlg(QWidget* parent, int systemIndex, int
     layout->addWidget(localLabel);
     auto* localRow = new QHBoxLayout;
     localRow->addWidget(local_);
-    browse_ = namedButton("1028", "&Browse...", this);
+    browse_ = makeButton(1028, QStringLiteral("&Browse..."));
     localRow->addWidget(browse_);
     layout->addLayout(localRow);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = namedButton("1029", "OK", this);
+    QPushButton* ok = makeButton(1029, QStringLiteral("OK"));
     ok->setDefault(true);
     buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(namedButton("2", "Cancel", this), QDialogButtonBox::RejectRole);
-    QPushButton* help = namedButton("1026", "Help", this);
-    buttons->addButton(help, QDialogButtonBox::HelpRole);
+    buttons->addButton(makeButton(2, QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
+    buttons->addButton(makeHelpButton(1026, QStringLiteral("Help")), QDialogButtonBox::HelpRole);
     layout->addWidget(buttons);
 
     QObject::connect(choices_, &QButtonGroup::idClicked, this, [this](int c) { setChoice(c); });
@@ -110,7 +101,6 @@ CInstallComponentDlg::CInstallComponentDlg(QWidget* parent, int systemIndex, int
     QObject::connect(browse_, &QPushButton::clicked, this, [this] { browse(); });
     QObject::connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, this, [] { CVeltApp::showHelp(kHelpContext); });
 
     // Opening: the systems in list order, the one at the index chosen, the controls by choice.
     if (CVeltApp* app = CVeltApp::instance()) {

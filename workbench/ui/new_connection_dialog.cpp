@@ -36,8 +36,7 @@ QLineEdit* namedEdit(const char* id, QWidget* parent) {
 
 }  // namespace
 
-CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : CQuietHelpDialog(parent) {
-    setObjectName(QStringLiteral("114"));
+CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : CHelpDialog(parent, 114, kHelpContext) {
     setWindowTitle(QStringLiteral("Establish A New Connection"));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(QStringLiteral("Enter the system name, select the connection details, and specifiy how "
@@ -80,8 +79,7 @@ CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : CQuietHelpDialog(parent)
     ok_->setObjectName(QStringLiteral("1"));
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("2"));
-    QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
-    help->setObjectName(QStringLiteral("1019"));
+    buttons->addButton(makeHelpButton(1019, QStringLiteral("Help")), QDialogButtonBox::HelpRole);
     layout->addWidget(buttons);
 
     QObject::connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) { ok_->setEnabled(!t.isEmpty()); });
@@ -92,7 +90,6 @@ CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : CQuietHelpDialog(parent)
         accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, this, [] { CVeltApp::showHelp(kHelpContext); });
 
     // Opening: the RPC types with the first chosen, its transports; OK waits for a name.
     const std::vector<std::string> rpc = connectionEngine().rpcTypes();

@@ -47,8 +47,7 @@ auto withWaitCursor(Call call) {
 }  // namespace
 
 CUninstallComponentDlg::CUninstallComponentDlg(QWidget* parent, int choice)
-    : CQuietHelpDialog(parent), choice_(choice) {
-    setObjectName(QStringLiteral("103"));
+    : CHelpDialog(parent, 103, kHelpContext), choice_(choice) {
     setWindowTitle(QStringLiteral("Uninstall A Component..."));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -74,18 +73,16 @@ CUninstallComponentDlg::CUninstallComponentDlg(QWidget* parent, int choice)
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("1"));
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
-    QPushButton* help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
-    help->setObjectName(QStringLiteral("1206"));
+    buttons->addButton(makeHelpButton(1206, QStringLiteral("&Help")), QDialogButtonBox::HelpRole);
     layout->addWidget(buttons);
 
     QObject::connect(systems_, &QComboBox::activated, this, [this](int index) { chooseSystem(index); });
     QObject::connect(choices_, &QButtonGroup::idClicked, this, [this](int c) { setChoice(c); });
     QObject::connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, this, [] { CVeltApp::showHelp(kHelpContext); });
 
     // Opening: centred over the parent; the systems with the first one chosen and its components.
-    if (parent) move(parent->geometry().center() - rect().center());
+    centreOnParent();
     choices_->button(choice_ >= 0 && choice_ <= 2 ? choice_ : 0)->setChecked(true);
     if (CVeltApp* app = CVeltApp::instance()) {
         for (const ConnectionEntry& entry : app->connections().entries()) {

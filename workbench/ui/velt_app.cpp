@@ -23,6 +23,7 @@
 #include "workbench/message_port.h"
 #include "workbench/monitor_view.h"
 #include "workbench/please_wait.h"
+#include "workbench/scan_dialog.h"
 #include "workbench/session_paths.h"
 #include "workbench/shell_dialogs.h"
 #include "workbench/shell_events.h"
@@ -104,6 +105,10 @@ bool CVeltApp::InitInstance() {
     };
     mainFrame_->uninstallCommand = [this] {
         CUninstallComponentDlg dialog(mainFrame_.get(), kInstallSp);
+        dialog.exec();
+    };
+    mainFrame_->scanCommand = [this] {
+        CScanComponentDlg dialog(mainFrame_.get());
         dialog.exec();
     };
     // 5. The engine.

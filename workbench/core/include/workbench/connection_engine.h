@@ -50,6 +50,11 @@ public:
     // (which may wait for the browse scan), in id order.
     virtual std::vector<ComponentChoice> internalComponents(void* connection, bool installedOnly) = 0;
     virtual std::vector<ComponentChoice> spComponents(void* connection) = 0;
+
+    // Copies every value the Service Provider holds for the component into the internal
+    // database: 0, or the status that stopped it (0x60000501 when the internal database does not
+    // hold the component, also when the system has no internal database).
+    virtual std::uint32_t scanComponentValues(void* connection, std::uint32_t componentId) = 0;
 };
 
 // The components an uninstall with that database choice offers (0 the Service Provider's, 1

@@ -3,7 +3,7 @@
 // install command. Controls carry their ids as object names.
 #pragma once
 
-#include "workbench/quiet_help_dialog.h"
+#include "workbench/dialog_support.h"
 #include <string>
 
 class QButtonGroup;
@@ -17,7 +17,7 @@ namespace workbench {
 // The folder of the MIF last chosen with "&Browse..." (empty at the start of the program).
 extern std::string LastMifDirectory;
 
-class CInstallComponentDlg final : public CQuietHelpDialog {
+class CInstallComponentDlg final : public CHelpDialog {
 public:
     CInstallComponentDlg(QWidget* parent, int systemIndex, int choice);
 

@@ -4,7 +4,7 @@
 // Controls carry their ids as object names.
 #pragma once
 
-#include "workbench/quiet_help_dialog.h"
+#include "workbench/dialog_support.h"
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace workbench {
 
-class CNewConnectionDlg final : public CQuietHelpDialog {
+class CNewConnectionDlg final : public CHelpDialog {
 public:
     explicit CNewConnectionDlg(QWidget* parent);
 

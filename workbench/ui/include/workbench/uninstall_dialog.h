@@ -2,7 +2,7 @@
 // Provider's database, its internal database or both. Controls carry their ids as object names.
 #pragma once
 
-#include "workbench/quiet_help_dialog.h"
+#include "workbench/dialog_support.h"
 #include <cstdint>
 #include <string>
 
@@ -11,7 +11,7 @@ class QComboBox;
 
 namespace workbench {
 
-class CUninstallComponentDlg final : public CQuietHelpDialog {
+class CUninstallComponentDlg final : public CHelpDialog {
 public:
     CUninstallComponentDlg(QWidget* parent, int choice);
 
