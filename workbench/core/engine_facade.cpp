@@ -6,17 +6,12 @@
 #include "engine/dte.h"
 #include "engine/dte_channels.h"
 #include "engine/dte_connection.h"
+#include "engine/dte_database.h"
 #include "engine/dte_handle.h"
 #include "engine/dte_run.h"
 
 namespace workbench {
 namespace {
-
-// Calls the shell needs that the linked engine does not offer yet: each answers as an idle
-// engine would.
-struct EngineCallStandIns {
-    static void setAutoAlignment(std::uint16_t) {}
-};
 
 // Hands what the engine posts on one channel to the workbench's sink.
 class ChannelAdapter final : public DteChannelSink {
@@ -63,7 +58,7 @@ public:
     std::string errorText(std::uint32_t status) override { return DteErrorText(status); }
     std::uint16_t isTelRunning(std::uint32_t tel) override { return DteIsTelRunning(tel); }
     std::uint32_t handleCount(std::uint32_t handle) override { return DteHandleCount(handle); }
-    void setAutoAlignment(std::uint16_t on) override { EngineCallStandIns::setAutoAlignment(on); }
+    void setAutoAlignment(std::uint16_t on) override { DteSetAutoAlignment(on); }
     std::string connectionTarget(void* connection) override {
         return DteGetConnectionTarget(static_cast<const DteConnection*>(connection));
     }

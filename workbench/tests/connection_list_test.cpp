@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "workbench/connection_engine.h"
 #include "workbench/connection_file.h"
 #include "workbench/connection_list.h"
 #include "workbench/mif_folder.h"
@@ -128,6 +129,20 @@ TEST(ConnectionFile, DecimalReadingOfCountAndMethod) {
                           {"abc", 0},   {"\t12 3", 12},       {"2147483648", INT_MAX}, {"-99999999999", INT_MIN},
                           {"- 3", 0},   {"007", 7}};
     for (const Case& c : cases) EXPECT_EQ(leadingDecimal(c.text), c.value) << c.text;
+}
+
+TEST(UninstallChoices, EachDatabaseChoiceOffersItsComponents) {
+    // id 1 is the Service Provider's own component; "installed" marks an internal component that
+    // the Service Provider has too.
+    const std::vector<ComponentChoice> listed = {{1, "SP", true}, {2, "in both", true}, {3, "internal only", false}};
+    const auto ids = [](const std::vector<ComponentChoice>& l) {
+        std::vector<std::uint32_t> out;
+        for (const ComponentChoice& c : l) out.push_back(c.id);
+        return out;
+    };
+    EXPECT_EQ(ids(uninstallChoices(0, listed)), (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_EQ(ids(uninstallChoices(1, listed)), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(ids(uninstallChoices(2, listed)), (std::vector<std::uint32_t>{2}));
 }
 
 class TempFolder : public ::testing::Test {

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -137,6 +140,24 @@ void WorkbenchWindows::whenModalOpens(std::function<void(QWidget*)> action) {
         if (dialog) action(dialog);
     });
     poll->start(5);
+}
+
+void WorkbenchWindows::acceptFileDialog(QWidget* fileDialog, const std::string& path) {
+    QPointer<QFileDialog> dialog(qobject_cast<QFileDialog*>(fileDialog));
+    const QString wanted = QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size()));
+    for (int attempt = 0; dialog && dialog->isVisible() && attempt < 500; ++attempt) {
+        // The dialog's folder becomes the file's; its name goes into the name field (which a
+        // selection does not fill while the field has the focus).
+        dialog->selectFile(wanted);
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->setText(QFileInfo(wanted).fileName());
+        }
+        static_cast<QDialog*>(dialog.data())->accept();
+        if (!dialog || !dialog->isVisible()) return;
+
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
 }
 
 bool WorkbenchWindows::pumpUntil(const std::function<bool()>& condition) {

@@ -127,6 +127,9 @@ protected:
     // Runs the action on the next modal dialog once it is open (the dialog's own event loop
     // runs meanwhile); the action closes the dialog. Gives up after a guard time.
     static void whenModalOpens(std::function<void(QWidget* dialog)> action);
+    // Chooses the path in a file dialog and presses its OK, again a little later while the
+    // dialog (still reading its folder) stays open.
+    static void acceptFileDialog(QWidget* fileDialog, const std::string& path);
     // Handles posted events until the condition holds (at most a guard time); its last value.
     static bool pumpUntil(const std::function<bool()>& condition);
 

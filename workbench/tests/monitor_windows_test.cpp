@@ -59,8 +59,7 @@ protected:
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(fromBytes(path));
-            static_cast<QDialog*>(dialog)->accept();
+            acceptFileDialog(dialog, path);
         });
     }
     std::string offeredTitle, offeredName;
@@ -180,11 +179,17 @@ TEST_F(MonitorWindows, ReportThatCannotBeCreatedIsSilentlyNotWritten) {
     CEventMonView* view = openEventMonitor();
     ASSERT_TRUE(view);
     view->AddLine("event");
-    const std::string bad = (dir_ / "missing" / "Events.txt").string();
-    answerFileDialog(bad);
+    // The report goes to a folder that then disappears: the next Save Report cannot create it.
+    std::filesystem::create_directories(dir_ / "gone");
+    const std::string report = (dir_ / "gone" / "Events.txt").string();
+    answerFileDialog(report);
     app_->mainFrame()->routeCommand(cmd::kSaveReportAs);
     EXPECT_EQ(offeredName, "Events.txt");
-    EXPECT_FALSE(std::filesystem::exists(bad));
+    ASSERT_EQ(view->reportPath(), report);
+    std::filesystem::remove_all(dir_ / "gone");
+    view->AddLine("another event");
+    app_->mainFrame()->routeCommand(cmd::kSaveReport);
+    EXPECT_FALSE(std::filesystem::exists(report));
     EXPECT_TRUE(boxes_.shown.empty());
 }
 

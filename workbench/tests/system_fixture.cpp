@@ -106,9 +106,40 @@ void SystemWindows::answerFileDialog(const std::string& path) {
             w->close();
             return;
         }
-        dialog->selectFile(fromBytes(path));
-        static_cast<QDialog*>(dialog)->accept();
+        acceptFileDialog(dialog, path);
     });
+}
+
+std::string SystemWindows::writeMif(const std::string& folder, const std::string& fileName,
+                                    const std::string& component, unsigned readings) const {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + fileName;
+    std::ofstream out(path, std::ios::binary);
+    out << "Start Component\n"
+           "  Name = \"" << component << "\"\n"
+           "  Description = \"A meter for the window tests\"\n"
+           "  Start Group\n"
+           "    Name = \"ComponentID\"\n"
+           "    Class = \"DMTF|ComponentID|001\"\n"
+           "    ID = 1\n"
+           "    Start Attribute\n"
+           "      Name = \"Manufacturer\"\n"
+           "      ID = 1\n"
+           "      Access = Read-Only\n"
+           "      Storage = Common\n"
+           "      Type = String(64)\n"
+           "      Value = \"Lab Works\"\n"
+           "    End Attribute\n"
+           "    Start Attribute\n"
+           "      Name = \"Readings\"\n"
+           "      ID = 2\n"
+           "      Access = Read-Write\n"
+           "      Type = Counter\n"
+           "      Value = " << readings << "\n"
+           "    End Attribute\n"
+           "  End Group\n"
+           "End Component\n";
+    return path;
 }
 
 std::string SystemWindows::readFile(const std::string& path) const {

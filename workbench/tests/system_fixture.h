@@ -38,6 +38,9 @@ protected:
     // Answers the next file dialog with the path.
     void answerFileDialog(const std::string& path);
     std::string readFile(const std::string& path) const;
+    // A small MIF of the named component written into the folder (made when missing); its path.
+    std::string writeMif(const std::string& folder, const std::string& fileName, const std::string& component,
+                         unsigned readings = 3) const;
 
     platform::TimingOverride quick_{[] {
         platform::TimingProfile t;

@@ -10,6 +10,7 @@
 #include "workbench/doc_view.h"
 #include "workbench/engine_facade.h"
 #include "workbench/file_dialogs.h"
+#include "workbench/install_component.h"
 #include "workbench/main_frame.h"
 #include "workbench/message_port.h"
 #include "workbench/mif_folder.h"
@@ -68,12 +69,10 @@ void closeEngineConnection(void* connection) {
 
 ConnectionListRecord recordOf(const ConnectionEntry& entry) {
     ConnectionListRecord r;
+    r.target = ConnectionSystemName(entry);
     if (entry.engineConnection) {
-        r.target = engine().connectionTarget(entry.engineConnection);
         r.rpcType = connectionEngine().connectionRpcType(entry.engineConnection);
         r.transport = connectionEngine().connectionTransport(entry.engineConnection);
-    } else {
-        r.target = entry.systemName;
     }
     r.creationMethod = entry.creationMethod;
     r.dataDirectory = entry.dataDirectory;
@@ -100,6 +99,10 @@ std::string faultText(const std::string& path, const ConnectionListContents& con
 }
 
 }  // namespace
+
+std::string ConnectionSystemName(const ConnectionEntry& entry) {
+    return entry.engineConnection ? engine().connectionTarget(entry.engineConnection) : entry.systemName;
+}
 
 const ConnectionEntry* FindConnection(std::size_t index) {
     ConnectionList* list = theList();
@@ -145,11 +148,9 @@ bool CreateInternalDatabase(const ConnectionEntry& entry) {
         case creation_method::kMifFolder: {
             if (entry.dataDirectory.empty()) return true;
             engine().setAutoAlignment(SessionSettings.DisableAutoAlignment == 0 ? 1 : 0);
-            // Installing into the internal database comes with the engine's component install.
-            if (!mifFilesIn(entry.dataDirectory).empty()) {
-                ShowWarningBox(nullptr, kInvalidRequest,
-                               "This build cannot install components into the internal database yet; the "
-                               "system is connected without one.");
+            // Each install shows its own wait and failure boxes; the others still go on.
+            for (const std::string& mif : mifFilesIn(entry.dataDirectory)) {
+                InstallComponent(entry.engineConnection, kInstallInternal, std::string(), mif);
             }
             return true;
         }

@@ -36,10 +36,8 @@ QLineEdit* namedEdit(const char* id, QWidget* parent) {
 
 }  // namespace
 
-CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("114"));
+CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : CHelpDialog(parent, 114, kHelpContext) {
     setWindowTitle(QStringLiteral("Establish A New Connection"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(QStringLiteral("Enter the system name, select the connection details, and specifiy how "
                                             "you want VELT to create its internal database for the system."),
@@ -81,8 +79,7 @@ CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : QDialog(parent) {
     ok_->setObjectName(QStringLiteral("1"));
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("2"));
-    QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
-    help->setObjectName(QStringLiteral("1019"));
+    buttons->addButton(makeHelpButton(1019, QStringLiteral("Help")), QDialogButtonBox::HelpRole);
     layout->addWidget(buttons);
 
     QObject::connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) { ok_->setEnabled(!t.isEmpty()); });
@@ -93,7 +90,6 @@ CNewConnectionDlg::CNewConnectionDlg(QWidget* parent) : QDialog(parent) {
         accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, this, [] { CVeltApp::showHelp(kHelpContext); });
 
     // Opening: the RPC types with the first chosen, its transports; OK waits for a name.
     const std::vector<std::string> rpc = connectionEngine().rpcTypes();
@@ -131,12 +127,6 @@ void CNewConnectionDlg::takeControls() {
     directory0 = toBytes(dir0_->text());
     directory1 = toBytes(dir1_->text());
     method = methods_->checkedId();
-}
-
-bool CNewConnectionDlg::event(QEvent* e) {
-    // A context-help request inside the dialog is taken and does nothing.
-    if (e->type() == QEvent::WhatsThis || e->type() == QEvent::EnterWhatsThisMode) return true;
-    return QDialog::event(e);
 }
 
 }  // namespace workbench

@@ -17,10 +17,13 @@
 #include "workbench/engine_facade.h"
 #include "workbench/file_dialogs.h"
 #include "workbench/ini_profile.h"
+#include "workbench/install_component.h"
+#include "workbench/install_dialog.h"
 #include "workbench/main_frame.h"
 #include "workbench/message_port.h"
 #include "workbench/monitor_view.h"
 #include "workbench/please_wait.h"
+#include "workbench/scan_dialog.h"
 #include "workbench/session_paths.h"
 #include "workbench/shell_dialogs.h"
 #include "workbench/shell_events.h"
@@ -28,6 +31,7 @@
 #include "workbench/shell_support.h"
 #include "workbench/tel_list_form.h"
 #include "workbench/tel_session_ui.h"
+#include "workbench/uninstall_dialog.h"
 
 namespace workbench {
 namespace {
@@ -94,6 +98,19 @@ bool CVeltApp::InitInstance() {
         mainFrame_.reset();
         return false;
     }
+    mainFrame_->installCommand = [] {
+        int systemIndex = 0, choice = 0;
+        std::string installed;
+        RunInstallDialog(systemIndex, choice, installed);
+    };
+    mainFrame_->uninstallCommand = [this] {
+        CUninstallComponentDlg dialog(mainFrame_.get(), kInstallSp);
+        dialog.exec();
+    };
+    mainFrame_->scanCommand = [this] {
+        CScanComponentDlg dialog(mainFrame_.get());
+        dialog.exec();
+    };
     // 5. The engine.
     std::uint32_t status = 0;
     if (!engine_.startup(status)) {

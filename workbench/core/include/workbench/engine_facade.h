@@ -31,7 +31,7 @@ public:
     virtual void unsubscribeChannel(std::uint32_t channel) = 0;
 };
 
-// The engine linked into this program (with stand-ins for the calls it does not offer yet).
+// The engine linked into this program.
 std::unique_ptr<EngineFacade> makeLinkedEngine();
 
 // The facade in use; install one (not owned) at start-up; null restores a facade of the linked

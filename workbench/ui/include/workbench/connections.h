@@ -20,6 +20,8 @@ unsigned EstablishConnection();
 // when refused with a box.
 bool CreateInternalDatabase(const ConnectionEntry& entry);
 const ConnectionEntry* FindConnection(std::size_t index);
+// The system name an entry is listed under.
+std::string ConnectionSystemName(const ConnectionEntry& entry);
 // Closes every connection (writing the list first when asked and RestoreConnections is set).
 void DisconnectAllConnections(bool saveFirst);
 // Closes the connection at the index; nothing when there is none.

@@ -4,7 +4,7 @@
 // Controls carry their ids as object names.
 #pragma once
 
-#include <QDialog>
+#include "workbench/dialog_support.h"
 #include <string>
 #include <vector>
 
@@ -15,16 +15,13 @@ class QPushButton;
 
 namespace workbench {
 
-class CNewConnectionDlg final : public QDialog {
+class CNewConnectionDlg final : public CHelpDialog {
 public:
     explicit CNewConnectionDlg(QWidget* parent);
 
     // What OK took from the controls.
     std::string systemName, rpcType, transport, directory0, directory1;
     int method = 0;
-
-protected:
-    bool event(QEvent* e) override;
 
 private:
     void fillTransports(int rpcIndex);
