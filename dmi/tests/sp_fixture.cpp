@@ -266,6 +266,16 @@ DmiAttributeValues* intKey(std::int32_t v) {
     return k;
 }
 
+std::string rowName(DmiHandle h, std::int32_t key, DmiErrorStatus& status) {
+    DmiAttributeValues* k = intKey(key);
+    DmiDataUnion* v = nullptr;
+    status = DmiGetAttribute(h, kTestComp, kTable, 2, k, &v);
+    DteFreeAttributeValues(k, 1);
+    std::string name = v != nullptr ? textOf(v->value.str) : "";
+    ReleaseDmiDataUnion(v, 0);
+    return name;
+}
+
 std::string textOf(const DmiString* s) {
     if (s == nullptr || s->body == nullptr) return "<null>";
     std::string t(s->body, s->size);

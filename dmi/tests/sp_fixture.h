@@ -66,5 +66,7 @@ DmiDataUnion textValue(const char* t);  // a DisplayString that counts its NUL
 // A key list of one Integer key with attribute id 1.
 DmiAttributeValues* intKey(std::int32_t v);
 std::string textOf(const DmiString* s);
+// The name (attribute 2) of the test table's row with the given key, or "" with the status.
+std::string rowName(DmiHandle h, std::int32_t key, DmiErrorStatus& status);
 
 }  // namespace dmitest
