@@ -16,6 +16,25 @@ namespace dmispd {
 using dmi::wire::Command;
 using namespace support;
 
+namespace {
+
+// The management commands after DmiRegister: 0x1002-0x1005 sessions and configuration, 0x2001-
+// 0x2006 lists, 0x3001-0x3006 attributes and rows, 0x4001-0x4006 database changes.
+bool isManagement(Command c) {
+    const auto code = static_cast<std::uint32_t>(c);
+    const std::uint32_t family = code >> 12, item = code & 0xFFF;
+    if (family == 1) return item >= 2 && item <= 5;
+    return family >= 2 && family <= 4 && item >= 1 && item <= 6;
+}
+
+// The commands that change the stored database (and so wait for the store).
+bool changesDatabase(Command c) {
+    return (static_cast<std::uint32_t>(c) >> 12) == 4 || c == Command::SetAttribute || c == Command::SetMultiple ||
+           c == Command::AddRow || c == Command::DeleteRow;
+}
+
+}  // namespace
+
 Service::Service(std::string dataDir, bool faultsEnabled, ServiceLimits limits)
     : dataDir_(std::move(dataDir)), faultsEnabled_(faultsEnabled), limits_(limits) {}
 
@@ -42,6 +61,33 @@ std::vector<Indication> Service::takeAnnounced() {
     out.swap(announced_);
     announcedCount_.store(0);
     return out;
+}
+
+bool Service::mayWait(Command command, const std::uint8_t* args, std::size_t size) {
+    if (changesDatabase(command)) return true;
+    switch (command) {
+    case Command::GetAttribute: {
+        dmi::wire::Reader r(args, size);
+        const std::uint32_t comp = r.u32();
+        if (ci_.serves(comp)) return true;
+        break;
+    }
+    case Command::GetMultiple:
+        if (ci_.serves(std::nullopt)) return true;
+        break;
+    default: break;
+    }
+    if (!faultsEnabled_) return false;
+    std::lock_guard lock(faultMutex_);
+    return !faults_.empty();
+}
+
+bool Service::holdsState(std::uint64_t clientId) {
+    if (ci_.registrationsOf(clientId) > 0) return true;
+    std::lock_guard lock(sessionMutex_);
+    for (const auto& [h, s] : sessions_)
+        if (s.client == clientId) return true;
+    return false;
 }
 
 void Service::dropClient(std::uint64_t clientId) {
@@ -133,31 +179,7 @@ Result Service::handle(const ClientInfo& client, Command command, std::uint32_t 
         if (command == Command::InjectNotice) return doInjectNotice(r);
         return doDescribe(r, w);
     }
-    switch (command) {
-    case Command::Unregister:
-    case Command::GetVersion:
-    case Command::GetConfig:
-    case Command::SetConfig:
-    case Command::ListComponents:
-    case Command::ListComponentsByClass:
-    case Command::ListLanguages:
-    case Command::ListClassNames:
-    case Command::ListGroups:
-    case Command::ListAttributes:
-    case Command::AddComponent:
-    case Command::AddLanguage:
-    case Command::AddGroup:
-    case Command::DeleteComponent:
-    case Command::DeleteLanguage:
-    case Command::DeleteGroup:
-    case Command::AddRow:
-    case Command::DeleteRow:
-    case Command::GetAttribute:
-    case Command::GetMultiple:
-    case Command::SetAttribute:
-    case Command::SetMultiple: break;
-    default: return fail(DMIERR_ILLEGAL_COMMAND);
-    }
+    if (!isManagement(command)) return fail(DMIERR_ILLEGAL_COMMAND);
     Session session;
     if (!sessionOf(client, h, &session)) return fail(DMIERR_ILLEGAL_HANDLE);
     switch (command) {

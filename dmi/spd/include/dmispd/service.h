@@ -44,8 +44,8 @@ class StoreWrites;
 
 // The bounds the service keeps for each client (0: none).
 struct ServiceLimits {
-    std::uint32_t sessionsPerClient = 64;       // open sessions of one connection
-    std::uint32_t registrationsPerClient = 64;  // instrumentation registrations of one connection
+    std::uint32_t sessionsPerClient = 1024;      // open sessions of one connection
+    std::uint32_t registrationsPerClient = 256;  // instrumentation registrations of one connection
     std::uint64_t remoteDatabaseBytes = 64u << 20;  // TCP clients' additions stop at this stored size
 };
 
@@ -69,6 +69,12 @@ public:
     // Runs one request; the reply's outputs go to `out` after its status.
     Result handle(const ClientInfo& client, dmi::wire::Command command, std::uint32_t spHandle,
                   dmi::wire::Reader& args, dmi::wire::Writer& out);
+    // Whether a request may wait (a compile, a stored change, an instrumentation call, a slowed
+    // test fault), so that it runs on a thread of its own rather than where it was read. `args`
+    // are the request's bytes after the command and the session handle.
+    bool mayWait(dmi::wire::Command command, const std::uint8_t* args, std::size_t size);
+    // The client holds sessions or instrumentation registrations.
+    bool holdsState(std::uint64_t clientId);
     // Writes the null outputs of a command whose handler wrote none.
     static void writeNullOutputs(dmi::wire::Command command, dmi::wire::Writer& out);
 
