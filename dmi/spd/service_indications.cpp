@@ -153,11 +153,11 @@ std::vector<Subscriber> Service::recipients(const Indication& ind) {
 std::size_t Service::sweepSubscriptions(const std::string& now) {
     std::size_t out = 0;
     const std::string stamp = now.substr(0, 14);
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     Group* subs = nullptr;
     Group* filters = nullptr;
     if (!subscriptionGroups(db_, subs, filters)) return out;
-    std::lock_guard noticeLock(noticeMutex_);
+    std::unique_lock noticeLock(noticeMutex_);
     std::vector<Subscriber> ended;
     std::vector<Indication> endNotices;
     for (const Row& row : subs->rows) {
@@ -184,12 +184,13 @@ std::size_t Service::sweepSubscriptions(const std::string& now) {
     }
     // An expired subscription ends with its filters once that is stored; until then it stays,
     // and a later sweep ends it.
-    if (ended.empty() || !endSubscriptions(ended)) return out;
+    noticeLock.unlock();
+    if (ended.empty() || !endSubscriptions(ended, lock)) return out;
     for (auto& n : endNotices) announce(std::move(n));
     return out + endNotices.size();
 }
 
-bool Service::endSubscriptions(const std::vector<Subscriber>& ended) {
+bool Service::endSubscriptions(const std::vector<Subscriber>& ended, ChangeLock& lock) {
     Group* subs = nullptr;
     Group* filters = nullptr;
     if (!subscriptionGroups(db_, subs, filters)) return true;
@@ -202,8 +203,10 @@ bool Service::endSubscriptions(const std::vector<Subscriber>& ended) {
                 if (endedRow(*g, r)) w.eraseRow(r);
     });
     if (!stored) return false;  // logged; they stay, and a later sweep ends them
+    lock.apply();
     for (Group* g : {subs, filters})
         if (g != nullptr) std::erase_if(g->rows, [&](const Row& r) { return endedRow(*g, r); });
+    std::lock_guard noticeLock(noticeMutex_);
     for (const Subscriber& s : ended) {
         warned_.erase(keyText(s));
         failures_.erase(keyText(s));
@@ -217,16 +220,19 @@ void Service::deliverySucceeded(const Subscriber& subscriber) {
 }
 
 void Service::deliveryFailed(const Subscriber& subscriber) {
-    std::unique_lock lock(dbMutex_);
-    std::lock_guard noticeLock(noticeMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     Group* subs = nullptr;
     Group* filters = nullptr;
     if (!subscriptionGroups(db_, subs, filters)) return;
     for (const Row& row : subs->rows) {
         if (!(subscriberOf(*subs, row) == subscriber)) continue;
         const std::uint32_t threshold = numberValue(cell(*subs, row, 7));
-        const std::uint32_t count = ++failures_[keyText(subscriber)];
-        if (threshold != 0 && count >= threshold) endSubscriptions({subscriber});
+        std::uint32_t count = 0;
+        {
+            std::lock_guard noticeLock(noticeMutex_);
+            count = ++failures_[keyText(subscriber)];
+        }
+        if (threshold != 0 && count >= threshold) endSubscriptions({subscriber}, lock);
         return;
     }
 }

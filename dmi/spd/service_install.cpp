@@ -138,18 +138,6 @@ DmiErrorStatus mifTextFor(const ClientInfo& c, const DmiFileDataList* files, std
     return read;
 }
 
-// A component's stored header (everything but its groups), to be changed and stored.
-Component headerOf(const Component& c) {
-    Component head;
-    head.id = c.id;
-    head.name = c.name;
-    head.pragma = c.pragma;
-    head.description = c.description;
-    head.languages = c.languages;
-    head.translations = c.translations;
-    return head;
-}
-
 // Compiles a MIF text for an install; the compiler takes one install at a time.
 LoadedComponent compileForInstall(std::mutex& installMutex, const std::string& dataDir, const std::string& text) {
     std::lock_guard install(installMutex);
@@ -172,7 +160,7 @@ Result Service::doAddComponent(const ClientInfo& c, Reader& r, Writer& w) {
     const std::string language = languageOfMif(text);
     Component comp = std::move(loaded.component);
     comp.languages = {wellFormedLanguage(language) ? language : std::string(kDefaultLanguage)};
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     if (remoteGrowthRefused(c)) return fail(DMIERR_OUT_OF_MEMORY);
     comp.id = db_.nextComponentId();
     const std::uint32_t id = comp.id;
@@ -186,6 +174,7 @@ Result Service::doAddComponent(const ClientInfo& c, Reader& r, Writer& w) {
         added.body.assign(frame.begin() + static_cast<std::ptrdiff_t>(from), frame.end());
     }
     if (!store([&comp](StoreWrites& w) { w.putComponent(comp); })) return fail(DMIERR_DATABASE_CORRUPT);
+    lock.apply();
     db_.insert(std::move(comp));
     w.u32(id);
     w.u8(0);
@@ -218,7 +207,7 @@ Result Service::doAddLanguage(const ClientInfo& c, Reader& r, Writer& w) {
         writeErrors(w, loaded.errors);
         return Result{DMIERR_BAD_SCHEMA_DESCRIPTION_FILE, true, false};
     }
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     Component* comp = db_.component(compId);
     if (comp == nullptr) return fail(DMIERR_COMPONENT_NOT_FOUND);
     bool known = false;
@@ -228,6 +217,7 @@ Result Service::doAddLanguage(const ClientInfo& c, Reader& r, Writer& w) {
     if (!known) head.languages.push_back(language);
     if (!equalsNoCase(head.languages.front(), language)) keepTranslation(head, language, std::move(loaded.component.groups));
     if (!store([&head](StoreWrites& w) { w.putHeader(head); })) return fail(DMIERR_DATABASE_CORRUPT);
+    lock.apply();
     comp->languages = std::move(head.languages);
     comp->translations = std::move(head.translations);
     if (!known) announce(languageIndication(true, compId, language));
@@ -253,7 +243,7 @@ Result Service::doAddGroup(const ClientInfo& c, Reader& r, Writer& w) {
         writeErrors(w, loaded.errors);
         return Result{DMIERR_BAD_SCHEMA_DESCRIPTION_FILE, true, false};
     }
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     Component* comp = db_.component(compId);
     if (comp == nullptr) return fail(DMIERR_COMPONENT_NOT_FOUND);
     if (remoteGrowthRefused(c)) return fail(DMIERR_OUT_OF_MEMORY);
@@ -277,6 +267,7 @@ Result Service::doAddGroup(const ClientInfo& c, Reader& r, Writer& w) {
             for (auto& g : groups) w.putGroup(compId, g);
         }))
         return fail(DMIERR_DATABASE_CORRUPT);
+    lock.apply();
     for (auto& g : groups) comp->groups.push_back(std::move(g));
     for (auto& one : added) announce(std::move(one));
     w.u32(first);
@@ -288,11 +279,12 @@ Result Service::doDeleteComponent(Reader& r) {
     const std::uint32_t id = r.u32();
     if (badArgs(r)) return malformed();
     if (id == 1) return fail(DMIERR_CANT_UNINSTALL_SP_COMPONENT);
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     auto it = std::find_if(db_.components.begin(), db_.components.end(),
                            [id](const Component& c) { return c.id == id; });
     if (it == db_.components.end()) return fail(DMIERR_COMPONENT_NOT_FOUND);
     if (!store([id](StoreWrites& w) { w.eraseComponent(id); })) return fail(DMIERR_DATABASE_CORRUPT);
+    lock.apply();
     db_.components.erase(it);
     // A later component with the same id is never routed to this one's instrumentation.
     ci_.dropComponent(id);
@@ -304,7 +296,7 @@ Result Service::doDeleteLanguage(Reader& r) {
     OwnedString language(r.string());
     const std::uint32_t compId = r.u32();
     if (badArgs(r)) return malformed();
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     Component* c = db_.component(compId);
     if (c == nullptr) return fail(DMIERR_COMPONENT_NOT_FOUND);
     if (!language || language->body == nullptr) return fail(DMIERR_ILLEGAL_TO_SET);
@@ -319,6 +311,7 @@ Result Service::doDeleteLanguage(Reader& r) {
     head.languages.erase(head.languages.begin() + (it - c->languages.begin()));
     removeTranslation(head, kept);
     if (!store([&head](StoreWrites& w) { w.putHeader(head); })) return fail(DMIERR_DATABASE_CORRUPT);
+    lock.apply();
     c->languages = std::move(head.languages);
     c->translations = std::move(head.translations);
     announce(languageIndication(false, compId, kept));
@@ -329,7 +322,7 @@ Result Service::doDeleteGroup(Reader& r) {
     const std::uint32_t compId = r.u32();
     const std::uint32_t groupId = r.u32();
     if (badArgs(r)) return malformed();
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     Component* c = db_.component(compId);
     if (c == nullptr) return fail(DMIERR_COMPONENT_NOT_FOUND);
     auto it = std::find_if(c->groups.begin(), c->groups.end(),
@@ -337,6 +330,7 @@ Result Service::doDeleteGroup(Reader& r) {
     if (it == c->groups.end()) return fail(DMIERR_GROUP_NOT_FOUND);
     if (groupId == 1 || compId == 1) return fail(DMIERR_CANT_UNINSTALL_GROUP);
     if (!store([=](StoreWrites& w) { w.eraseGroup(compId, groupId); })) return fail(DMIERR_DATABASE_CORRUPT);
+    lock.apply();
     c->groups.erase(it);
     announce(idsIndication(IndicationCode::GroupDeleted, compId, {compId, groupId}));
     return ok(false);

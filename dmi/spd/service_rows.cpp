@@ -31,7 +31,7 @@ Result Service::doAddRow(const ClientInfo& client, Reader& r) {
     if (badArgs(r)) return malformed();
     if (!row) return fail(DMIERR_ILL_FORMED_COMMAND);
     if (auto routed = ciRowChange(true, *row)) return *routed;
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     Group* g = nullptr;
     if (const DmiErrorStatus s = keyedGroup(db_, *row, DMIERR_UNABLE_TO_ADD_ROW, g)) return fail(s);
     if (findRow(*g, *row->keyList) >= 0) return fail(DMIERR_ILLEGAL_KEYS);
@@ -70,6 +70,7 @@ Result Service::doAddRow(const ClientInfo& client, Reader& r) {
     }
     const std::uint32_t comp = row->compId;
     if (!store([&](StoreWrites& w) { w.putRow(comp, g->id, added); })) return fail(DMIERR_DATABASE_CORRUPT);
+    lock.apply();
     g->rows.push_back(std::move(added));
     return ok(false);
 }
@@ -79,13 +80,14 @@ Result Service::doDeleteRow(Reader& r) {
     if (badArgs(r)) return malformed();
     if (!row) return fail(DMIERR_ILL_FORMED_COMMAND);
     if (auto routed = ciRowChange(false, *row)) return *routed;
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     Group* g = nullptr;
     if (const DmiErrorStatus s = keyedGroup(db_, *row, DMIERR_UNABLE_TO_DELETE_ROW, g)) return fail(s);
     const int at = findRow(*g, *row->keyList);
     if (at < 0) return fail(DMIERR_ROW_NOT_FOUND);
     const Row& removed = g->rows[static_cast<std::size_t>(at)];
     if (!store([&](StoreWrites& w) { w.eraseRow(removed); })) return fail(DMIERR_DATABASE_CORRUPT);
+    lock.apply();
     g->rows.erase(g->rows.begin() + at);
     return ok(false);
 }

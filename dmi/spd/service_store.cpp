@@ -53,7 +53,7 @@ bool readLegacy(const std::string& path, Database& db, std::string& error) {
 std::string Service::databasePath() const { return dataDir_ + "/spdb.sqlite"; }
 
 void Service::failStoredChanges(std::uint32_t count) {
-    std::unique_lock lock(dbMutex_);
+    std::lock_guard lock(writeMutex_);
     if (store_) store_->failChanges(count);
 }
 
@@ -65,6 +65,7 @@ bool Service::open(std::string& error) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(work, ec))
         if (entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+    std::lock_guard writer(writeMutex_);
     std::unique_lock lock(dbMutex_);
     return openStore(error);
 }
@@ -128,7 +129,7 @@ std::uint32_t Service::nextSessionHandle() {
         // A new block is stored before any handle of it is handed out (rarely: once in a
         // million sessions).
         if (nextHandle_ == handleLimit_) {
-            std::unique_lock db(dbMutex_);
+            std::lock_guard writer(writeMutex_);
             if (!reserveHandles()) return 0;
         }
         const std::uint32_t h = nextHandle_++;
@@ -148,6 +149,7 @@ bool Service::remoteGrowthRefused(const ClientInfo& c) {
 }
 
 bool Service::withDatabase(const std::function<bool(Database&)>& change) {
+    std::lock_guard writer(writeMutex_);
     std::unique_lock lock(dbMutex_);
     if (!change(db_)) return true;
     return store([this](StoreWrites& w) { w.replaceAll(db_); });

@@ -6,7 +6,31 @@
 #include "dmispd/service.h"
 
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+
+namespace dmispd {
+
+// The locks of one change of the database: other changes wait from the start; reads go on while
+// the change is checked and stored, and wait only while it is made in memory (after apply()).
+// Changes take the writers' lock first, then the database lock.
+class ChangeLock {
+public:
+    ChangeLock(std::mutex& writers, std::shared_mutex& db) : writer_(writers), read_(db), db_(db) {}
+    void apply() {
+        read_.unlock();
+        exclusive_ = std::unique_lock<std::shared_mutex>(db_);
+    }
+
+private:
+    std::lock_guard<std::mutex> writer_;
+    std::shared_lock<std::shared_mutex> read_;
+    std::shared_mutex& db_;
+    std::unique_lock<std::shared_mutex> exclusive_;
+};
+
+}  // namespace dmispd
 
 namespace dmispd::support {
 

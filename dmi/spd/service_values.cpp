@@ -180,8 +180,6 @@ struct Change {
     std::size_t row;
     std::size_t attr;
     Value value;
-    std::optional<Value> old;
-    std::optional<std::vector<Translation>> translationsBefore;  // when the set ends some
 };
 
 DmiErrorStatus planChange(Database& db, std::uint32_t compId, std::uint32_t groupId,
@@ -210,8 +208,8 @@ DmiErrorStatus planChange(Database& db, std::uint32_t compId, std::uint32_t grou
     return 0;
 }
 
-// Applies the changes; a change of a key that would make two rows equal is refused first.
-DmiErrorStatus applyChanges(std::vector<Change>& changes) {
+// A change of a key that would make two rows equal is refused.
+DmiErrorStatus checkKeyChanges(const std::vector<Change>& changes) {
     for (const Change& ch : changes) {
         const Group& g = *ch.group;
         if (std::find(g.keys.begin(), g.keys.end(), g.attributes[ch.attr].id) == g.keys.end()) continue;
@@ -220,45 +218,54 @@ DmiErrorStatus applyChanges(std::vector<Change>& changes) {
         for (std::size_t r = 0; r < g.rows.size(); ++r)
             if (r != ch.row && rowKeysEqual(g, g.rows[r], changed)) return DMIERR_ILLEGAL_TO_SET;
     }
-    for (Change& ch : changes) {
-        // What the component's languages said of this value ends with the set.
-        if (!ch.component->translations.empty()) {
-            ch.translationsBefore = ch.component->translations;
-            dropTranslations(*ch.component, *ch.group, ch.row, ch.attr);
-        }
-        auto& cell = ch.group->rows[ch.row].values[ch.attr];
-        ch.old = std::move(cell);
-        cell = ch.value;
-    }
     return 0;
 }
 
-void undoChanges(std::vector<Change>& changes) {
-    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-        it->group->rows[it->row].values[it->attr] = std::move(it->old);
-        if (it->translationsBefore) it->component->translations = std::move(*it->translationsBefore);
+// The rows and component headers as a set leaves them, made before anything changes.
+struct SetResult {
+    struct ChangedRow {
+        Row* row;
+        std::uint32_t comp;
+        std::uint32_t group;
+        Row after;
+    };
+    std::vector<ChangedRow> rows;
+    std::vector<std::pair<Component*, Component>> headers;  // what the languages say after it
+
+    void add(const Change& ch) {
+        Row* target = &ch.group->rows[ch.row];
+        auto it = std::find_if(rows.begin(), rows.end(), [target](const ChangedRow& r) { return r.row == target; });
+        if (it == rows.end()) it = rows.insert(rows.end(), ChangedRow{target, ch.component->id, ch.group->id, *target});
+        it->after.values[ch.attr] = ch.value;
+        // What the component's languages said of this value ends with the set.
+        if (ch.component->translations.empty()) return;
+        auto h = std::find_if(headers.begin(), headers.end(), [&ch](const auto& x) { return x.first == ch.component; });
+        if (h == headers.end()) h = headers.insert(headers.end(), {ch.component, headerOf(*ch.component)});
+        dropTranslations(h->second, *ch.group, ch.row, ch.attr);
     }
-}
+};
 
 using StoreChange = std::function<bool(const std::function<void(StoreWrites&)>&)>;
 
-// Applies a planned set (Set mode; Reserve and Release change nothing), stores the rows it
-// changed, and undoes it when they cannot be stored.
-DmiErrorStatus commitChanges(std::uint32_t mode, std::vector<Change>& changes, const StoreChange& store) {
+// A planned set (Set mode; Reserve and Release change nothing): the rows it changes are stored,
+// then changed in memory.
+DmiErrorStatus commitChanges(std::uint32_t mode, const std::vector<Change>& changes, const StoreChange& store,
+                             ChangeLock& lock) {
     if (mode == DMI_RESERVE || mode == DMI_RELEASE) return 0;
     if (mode != DMI_SET) return DMIERR_ILL_FORMED_COMMAND;
-    if (const DmiErrorStatus s = applyChanges(changes)) return s;
-    const bool stored = store([&changes](StoreWrites& w) {
-        for (Change& ch : changes) {
-            w.putRow(ch.component->id, ch.group->id, ch.group->rows[ch.row]);
-            if (ch.translationsBefore) w.putHeader(*ch.component);
-        }
+    if (const DmiErrorStatus s = checkKeyChanges(changes)) return s;
+    SetResult result;
+    for (const Change& ch : changes) result.add(ch);
+    const bool stored = store([&result](StoreWrites& w) {
+        for (auto& r : result.rows) w.putRow(r.comp, r.group, r.after);
+        for (auto& h : result.headers) w.putHeader(h.second);
     });
-    if (stored) return 0;
-    undoChanges(changes);
-    return DMIERR_DATABASE_CORRUPT;
+    if (!stored) return DMIERR_DATABASE_CORRUPT;
+    lock.apply();
+    for (auto& r : result.rows) *r.row = std::move(r.after);
+    for (auto& h : result.headers) h.first->translations = std::move(h.second.translations);
+    return 0;
 }
-
 
 }  // namespace
 
@@ -272,11 +279,11 @@ Result Service::doSetAttribute(Reader& r, const std::string& language) {
     if (badArgs(r)) return malformed();
     if (auto routed = ciSetAttribute(compId, groupId, attrId, keys.get(), mode, value.get(), language))
         return *routed;
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     std::vector<Change> changes(1);
     if (const DmiErrorStatus s = planChange(db_, compId, groupId, attrId, keys.get(), value.get(), changes[0]))
         return fail(s);
-    return fail(commitChanges(mode, changes, [this](const auto& writes) { return store(writes); }));
+    return fail(commitChanges(mode, changes, [this](const auto& writes) { return store(writes); }, lock));
 }
 
 Result Service::doSetMultiple(Reader& r, const std::string& language) {
@@ -285,7 +292,7 @@ Result Service::doSetMultiple(Reader& r, const std::string& language) {
     if (badArgs(r)) return malformed();
     if (!rows || rows->count == 0) return fail(DMIERR_ILL_FORMED_COMMAND);
     if (auto routed = ciSetMultiple(mode, *rows, language)) return *routed;
-    std::unique_lock lock(dbMutex_);
+    ChangeLock lock(writeMutex_, dbMutex_);
     std::vector<Change> changes;
     for (std::uint32_t i = 0; i < rows->count; ++i) {
         const DmiRowData& row = rows->list[i];
@@ -304,7 +311,7 @@ Result Service::doSetMultiple(Reader& r, const std::string& language) {
             changes.push_back(std::move(ch));
         }
     }
-    return fail(commitChanges(mode, changes, [this](const auto& writes) { return store(writes); }));
+    return fail(commitChanges(mode, changes, [this](const auto& writes) { return store(writes); }, lock));
 }
 
 }  // namespace dmispd

@@ -87,6 +87,9 @@ struct Database {
     void insert(Component c);
 };
 
+// The component without its groups (its stored header), to be changed and stored.
+Component headerOf(const Component& c);
+
 Group* findGroup(Component& c, std::uint32_t id);
 const Group* findGroup(const Component& c, std::uint32_t id);
 // Index of the attribute in the group, or -1.

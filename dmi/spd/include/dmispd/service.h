@@ -41,6 +41,7 @@ struct Result {
 
 class Store;
 class StoreWrites;
+class ChangeLock;
 
 // The bounds the service keeps for each client (0: none).
 struct ServiceLimits {
@@ -132,8 +133,8 @@ private:
     using Writer = dmi::wire::Writer;
 
     bool sessionOf(const ClientInfo& c, std::uint32_t h, Session* copy = nullptr);
-    // Stores one change, with the database lock held exclusively: false (the change is then
-    // not made, or undone) when it could not be stored, which is logged.
+    // Stores one change, with the writers' lock held: false (the change is then not made) when
+    // it could not be stored, which is logged.
     bool store(const std::function<void(StoreWrites&)>& writes);
     // The stored size past which TCP clients may add nothing (0x204).
     bool remoteGrowthRefused(const ClientInfo& c);
@@ -141,10 +142,10 @@ private:
     // A fresh session handle (never 0 or the engine's bad-handle marker, never handed out before);
     // 0 when no block of handles can be stored.
     std::uint32_t nextSessionHandle();
-    bool reserveHandles();  // with the database lock held (and the handle lock, once open)
+    bool reserveHandles();  // with the writers' lock held (and the handle lock, once open)
     // Ends the subscriptions with their filters, stored first; false (nothing ends) when that
-    // cannot be stored. With the database and notice locks held.
-    bool endSubscriptions(const std::vector<Subscriber>& ended);
+    // cannot be stored. With the change's lock held (not the notice lock).
+    bool endSubscriptions(const std::vector<Subscriber>& ended, ChangeLock& lock);
     // Queues an indication of a change; called while the change's lock is still held.
     void announce(Indication indication);
     bool applyFault(dmi::wire::Command command, DmiErrorStatus& status);
@@ -204,6 +205,7 @@ private:
     std::atomic<std::uint32_t> listPageSize_{0};
     // The maximum count a list reply keeps to: the client's, cut to the page size.
     std::uint32_t pageOf(std::uint32_t maxCount) const;
+    std::mutex writeMutex_;  // one change at a time, and the store (see ChangeLock)
     std::shared_mutex dbMutex_;
     Database db_;
     std::unique_ptr<Store> store_;
