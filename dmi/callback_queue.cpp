@@ -6,16 +6,18 @@ namespace dmi {
 
 CallbackQueue::~CallbackQueue() { stop(); }
 
-bool CallbackQueue::post(std::function<void()> work, std::size_t limit) {
+bool CallbackQueue::post(std::function<void()> work, std::size_t bytes, std::size_t countLimit,
+                         std::size_t byteLimit) {
     std::lock_guard lock(mutex_);
-    if (queue_.size() >= limit) return false;
+    if (queue_.size() >= countLimit || bytes_ + bytes > byteLimit) return false;
     if (!thread_.joinable()) {
         stopping_ = false;
         auto started = platform::startThread([this] { run(); });
         if (!started) return false;
         thread_ = std::move(*started);
     }
-    queue_.push_back(std::move(work));
+    queue_.emplace_back(std::move(work), bytes);
+    bytes_ += bytes;
     cv_.notify_one();
     return true;
 }
@@ -43,7 +45,8 @@ void CallbackQueue::run() {
             std::unique_lock lock(mutex_);
             cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;
-            work = std::move(queue_.front());
+            work = std::move(queue_.front().first);
+            bytes_ -= queue_.front().second;
             queue_.pop_front();
         }
         work();

@@ -28,8 +28,9 @@ enum CiCode : std::uint32_t {
     kCiDeleteRow = 7,
 };
 
-// Calls beyond this many waiting for one registration are refused.
+// Calls beyond this many, or these many bytes, waiting for one registration are refused.
 constexpr std::size_t kMaxWaitingCalls = 1000;
+constexpr std::size_t kMaxWaitingCallBytes = 16u << 20;
 
 struct Registration {
     DmiHandle handle = 0;
@@ -147,8 +148,9 @@ bool dispatchCiCall(const std::shared_ptr<Link>& link, std::uint32_t requestId,
     for (auto& [h, reg] : g.byHandle) {
         if (reg->link != link || reg->spId != spId) continue;
         Registration* raw = reg.get();
-        return raw->queue.post([raw, requestId, p = std::move(payload)] { answer(*raw, requestId, p); },
-                               kMaxWaitingCalls);
+        const std::size_t bytes = payload.size();
+        return raw->queue.post([raw, requestId, p = std::move(payload)] { answer(*raw, requestId, p); }, bytes,
+                               kMaxWaitingCalls, kMaxWaitingCallBytes);
     }
     return false;
 }

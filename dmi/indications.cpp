@@ -6,6 +6,8 @@
 #include "dmi/dmilink.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -22,9 +24,10 @@ struct Delivery {
     CallbackQueue queue;
 };
 
-// Unasked frames beyond this many waiting are dropped: an SP cannot make the library grow
-// without bound.
+// Unasked frames beyond this many, or these many bytes, waiting are dropped (and the drops
+// logged): an SP cannot make the library grow without bound.
 constexpr std::size_t kMaxWaiting = 10000;
+constexpr std::size_t kMaxWaitingBytes = 64u << 20;
 
 Delivery& delivery() {
     static Delivery* d = new Delivery;
@@ -120,16 +123,36 @@ void refuseCi(const std::weak_ptr<Link>& weak, std::uint32_t requestId) {
     link->send(w.finish());
 }
 
+void noteDropped(const char* what, std::size_t bytes) {
+    // One line a second at the most, with what was dropped since the last one.
+    static std::mutex mutex;
+    static std::size_t dropped = 0, droppedBytes = 0;
+    static std::chrono::steady_clock::time_point last{};
+    std::lock_guard lock(mutex);
+    ++dropped;
+    droppedBytes += bytes;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::seconds(1)) return;
+    std::fprintf(stderr, "dmilink: dropped %zu frame(s) of %zu bytes that the Service Provider sent unasked (last: %s); "
+                         "%zu frames or %zu bytes may wait\n",
+                 dropped, droppedBytes, what, kMaxWaiting, kMaxWaitingBytes);
+    dropped = droppedBytes = 0;
+    last = now;
+}
+
 }  // namespace
 
 void onUnasked(const std::weak_ptr<Link>& link, wire::FrameKind kind, std::uint32_t requestId,
                std::vector<std::uint8_t> payload) {
+    const std::size_t bytes = payload.size();
     if (kind == wire::FrameKind::Indication) {
-        delivery().queue.post([p = std::move(payload)] { deliver(p); }, kMaxWaiting);
+        if (!delivery().queue.post([p = std::move(payload)] { deliver(p); }, bytes, kMaxWaiting, kMaxWaitingBytes))
+            noteDropped("an indication", bytes);
     } else if (kind == wire::FrameKind::CiCall) {
         auto strong = link.lock();
         if (strong && dispatchCiCall(strong, requestId, payload)) return;
-        delivery().queue.post([link, requestId] { refuseCi(link, requestId); }, kMaxWaiting);
+        if (!delivery().queue.post([link, requestId] { refuseCi(link, requestId); }, 0, kMaxWaiting, kMaxWaitingBytes))
+            noteDropped("an instrumentation call", bytes);
     }
 }
 

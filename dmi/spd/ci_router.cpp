@@ -62,6 +62,21 @@ std::optional<std::uint32_t> CiRouter::covering(std::uint32_t comp, std::uint32_
     return std::nullopt;
 }
 
+bool CiRouter::serves(std::optional<std::uint32_t> comp) const {
+    std::lock_guard lock(mutex_);
+    if (!comp) return !registrations_.empty();
+    for (const auto& [id, r] : registrations_)
+        if (r.compId == *comp) return true;
+    return false;
+}
+
+std::size_t CiRouter::registrationsOf(std::uint64_t client) const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& [id, r] : registrations_) n += r.client == client ? 1 : 0;
+    return n;
+}
+
 std::vector<CiRegistration> CiRouter::list() const {
     std::lock_guard lock(mutex_);
     std::vector<CiRegistration> out;

@@ -31,6 +31,17 @@ void Database::insert(Component c) {
     components.insert(at, std::move(c));
 }
 
+Component headerOf(const Component& c) {
+    Component head;
+    head.id = c.id;
+    head.name = c.name;
+    head.pragma = c.pragma;
+    head.description = c.description;
+    head.languages = c.languages;
+    head.translations = c.translations;
+    return head;
+}
+
 Group* findGroup(Component& c, std::uint32_t id) {
     for (auto& g : c.groups)
         if (g.id == id) return &g;

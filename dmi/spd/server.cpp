@@ -1,30 +1,32 @@
+// dmispd's server: the listeners, the event loops that read and answer the clients, the pool for
+// requests that may wait, the delivery of indications and the subscription sweep.
+//
+// A request is answered on the loop thread that read it unless it may wait (Service::mayWait);
+// those go to the fair pool. Each connection belongs to one loop; its frames are written from
+// whichever thread has them (Connection::send), so no answer waits for a hand-off.
 #include "dmispd/server.h"
 
+#include "endpoint.h"
 #include "platform/thread.h"
-#include "dmi/socket.h"
+#include "server/connection.h"
+#include "server/event_loop.h"
+#include "server/fair_pool.h"
+#include "server/listeners.h"
+#include "service_support.h"
 
-#include <arpa/inet.h>
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <deque>
 #include <fcntl.h>
-#include <functional>
 #include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace dmispd {
 
@@ -34,97 +36,15 @@ namespace net = dmi::net;
 
 namespace {
 
-constexpr std::size_t kMaxClients = 256;
-
-// Runs queued requests on a fixed set of threads.
-class WorkerPool {
-public:
-    bool start(unsigned n) {
-        for (unsigned i = 0; i < n; ++i) {
-            auto t = platform::startThread([this] { run(); });
-            if (!t) return false;
-            threads_.push_back(std::move(*t));
-        }
-        return true;
-    }
-    // The worker is signalled after the lock is released, so it does not wake into it.
-    void post(std::function<void()> work) {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(work));
-        }
-        cv_.notify_one();
-    }
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            cv_.notify_all();
-        }
-        for (auto& t : threads_)
-            if (t.joinable()) t.join();
-        threads_.clear();
-    }
-
-private:
-    void run() {
-        for (;;) {
-            std::function<void()> work;
-            {
-                std::unique_lock lock(mutex_);
-                cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                work = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            work();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
-};
-
-struct Client {
-    net::Fd fd;
-    ClientInfo info;
-    std::mutex writeMutex;
-    std::atomic<bool> greeted{false};  // indications reach a client only after its greeting
-    std::atomic<bool> finished{false};
-
-    bool send(std::vector<std::uint8_t>& frame) {
-        std::lock_guard lock(writeMutex);
-        return net::sendAll(fd.get(), frame.data(), frame.size());
-    }
-};
-
-std::string nowAsDmiDate() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d.000000+000", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
-}
-
 // The RPC type of a subscription's RPC text.
 std::string rpcName(const std::string& text) {
     return text.rfind("ONC", 0) == 0 || text.rfind("onc", 0) == 0 ? "onc" : "dce";
 }
 
-struct ClientEntry {
-    std::shared_ptr<Client> client;
-    std::thread reader;
-};
-
-bool readFrame(int fd, FrameHeader& h, std::vector<std::uint8_t>& body) {
-    std::uint8_t head[dmi::wire::kHeaderBytes];
-    if (!net::recvAll(fd, head, sizeof head) || !dmi::wire::decodeHeader(head, h)) return false;
-    body.resize(h.length - 8);
-    return net::recvAll(fd, body.data(), body.size());
+unsigned loopCount(unsigned asked) {
+    if (asked != 0) return asked;
+    const unsigned cpus = std::thread::hardware_concurrency();
+    return std::clamp(cpus, 1u, 16u);
 }
 
 }  // namespace
@@ -136,62 +56,72 @@ struct Server::Impl {
     net::Fd unixListener;
     net::Fd tcpListener;
     std::uint16_t port = 0;
-    int wake[2] = {-1, -1};
-    std::thread acceptor;
+    std::vector<std::unique_ptr<EventLoop>> loops;
+    std::size_t nextLoop = 0;  // round robin, touched by the first loop only
+    FairPool pool;
+    std::atomic<std::size_t> heldInput{0};
+
+    std::mutex clientsMutex;
+    std::map<std::uint64_t, std::shared_ptr<Connection>> clients;
+    std::uint64_t nextClient = 1;
+    std::uint32_t localCount = 0;
+    std::uint32_t tcpCount = 0;
+
     std::thread sweeper;
     std::mutex sweepMutex;
     std::condition_variable sweepCv;
     bool sweeping = true;
-    std::mutex publishMutex;  // deliveries of announced indications, one batch at a time
-    WorkerPool pool;
-    std::mutex clientsMutex;
-    std::map<std::uint64_t, ClientEntry> clients;
-    std::uint64_t nextClient = 1;
+    std::mutex publishMutex;  // greetings and deliveries of announced indications, one at a time
     bool stopped = false;
 
-    explicit Impl(const ServerOptions& o) : options(o), service(o.dataDir, o.faults)
-    {
+    explicit Impl(const ServerOptions& o) : options(o), service(o.dataDir, o.faults, o.limits) {
+        if (options.log) service.setLog(options.log);
         service.setListPageSize(o.listPageSize);
     }
 
-    void acceptLoop();
-    void accept(int listener, bool local);
-    void serve(const std::shared_ptr<Client>& c);
-    void reapFinished();
-    void sweepLoop();
-    std::vector<std::shared_ptr<Client>> liveClients();
+    ConnectionBounds bounds() const {
+        return ConnectionBounds{options.requestsInFlight, options.outputBytes, options.sendTimeoutMs, options.heldInputBytes};
+    }
+    void accept(int listener);
+    void refuse(net::Fd fd, const std::string& why);
+    bool onFrame(Connection& c, const FrameHeader& h, const std::uint8_t* body, std::size_t size);
+    bool greet(Connection& c, const FrameHeader& h, const std::uint8_t* body, std::size_t size);
+    // Runs one request and queues its answer; false when it did not decode (the client is closed).
+    bool answer(Connection& c, std::uint32_t requestId, const std::uint8_t* payload, std::size_t size);
+    bool check(Connection& c, Connection::Clock::time_point now, std::string& why);
+    void ended(const std::shared_ptr<Connection>& c, const std::string& why);
+    std::vector<std::shared_ptr<Connection>> greetedClients();
     bool sendTo(std::uint64_t client, std::vector<std::uint8_t>& frame);
     // Delivers indications: every local client unsolicited (handle 0), and each remote
     // subscriber its own with the subscriber id as handle.
     void publish(const std::vector<Indication>& indications);
     // Delivers what the service announced, in the order of its changes.
     void publishAnnounced();
+    void sweepLoop();
 };
 
-std::vector<std::shared_ptr<Client>> Server::Impl::liveClients() {
-    std::vector<std::shared_ptr<Client>> out;
+std::vector<std::shared_ptr<Connection>> Server::Impl::greetedClients() {
+    std::vector<std::shared_ptr<Connection>> out;
     std::lock_guard lock(clientsMutex);
-    for (auto& [id, e] : clients)
-        if (e.client->greeted.load() && !e.client->finished.load()) out.push_back(e.client);
+    for (auto& [id, c] : clients)
+        if (c->greeted() && !c->closing()) out.push_back(c);
     return out;
 }
 
 bool Server::Impl::sendTo(std::uint64_t client, std::vector<std::uint8_t>& frame) {
-    std::shared_ptr<Client> c;
+    std::shared_ptr<Connection> c;
     {
         std::lock_guard lock(clientsMutex);
         auto it = clients.find(client);
         if (it == clients.end()) return false;
-        c = it->second.client;
+        c = it->second;
     }
-    if (c->send(frame)) return true;
-    net::shutdownBoth(c->fd.get());
-    return false;
+    return c->send(std::move(frame));
 }
 
 void Server::Impl::publish(const std::vector<Indication>& indications) {
     if (indications.empty()) return;
-    const auto all = liveClients();
+    const auto all = greetedClients();
     for (const Indication& ind : indications) {
         auto frameFor = [&ind](std::uint32_t handle, const char* address, const std::string& rpc,
                                const std::string& transport) {
@@ -204,31 +134,25 @@ void Server::Impl::publish(const std::vector<Indication>& indications) {
             w.raw(ind.body.data(), ind.body.size());
             return std::move(w.finish());
         };
-        std::vector<std::uint8_t> local = frameFor(0, "localhost", "local", "ncalrpc");
-        for (const auto& c : all) {
-            if (!c->info.local) continue;
-            std::vector<std::uint8_t> copy = local;
-            if (!c->send(copy)) net::shutdownBoth(c->fd.get());
-        }
+        const std::vector<std::uint8_t> local = frameFor(0, "localhost", "local", "ncalrpc");
+        for (const auto& c : all)
+            if (c->info().local) c->send(local);
         const std::string sender = options.tcpAddress + ":" + std::to_string(port);
         for (const Subscriber& s : service.recipients(ind)) {
             // The subscriber's remote link, else any link of that process.
-            std::shared_ptr<Client> to;
+            std::shared_ptr<Connection> to;
             for (const auto& c : all) {
-                if (c->info.subscriber != s.address || s.address.empty()) continue;
-                if (!to || (to->info.local && !c->info.local)) to = c;
+                if (c->info().subscriber != s.address || s.address.empty()) continue;
+                if (!to || (to->info().local && !c->info().local)) to = c;
             }
-            if (!to || (to->info.local && ind.code != IndicationCode::SubscriptionNotice)) {
+            if (!to || (to->info().local && ind.code != IndicationCode::SubscriptionNotice)) {
                 service.deliveryFailed(s);
                 continue;
             }
-            std::vector<std::uint8_t> frame = frameFor(s.id, sender.c_str(), rpcName(s.rpc), s.transport);
-            if (to->send(frame)) {
+            if (to->send(frameFor(s.id, sender.c_str(), rpcName(s.rpc), s.transport)))
                 service.deliverySucceeded(s);
-            } else {
-                net::shutdownBoth(to->fd.get());
+            else
                 service.deliveryFailed(s);
-            }
         }
     }
 }
@@ -245,10 +169,159 @@ void Server::Impl::sweepLoop() {
         sweepCv.wait_for(lock, std::chrono::milliseconds(options.sweepMs == 0 ? 1000 : options.sweepMs));
         if (!sweeping) break;
         lock.unlock();
-        service.sweepSubscriptions(nowAsDmiDate());
+        service.sweepSubscriptions(support::nowAsDmiDate());
         publishAnnounced();
         lock.lock();
     }
+}
+
+void Server::Impl::refuse(net::Fd fd, const std::string& why) {
+    // The client's first frame says why: its greeting's answer with "RPC Low Resources".
+    dmi::wire::Writer w(FrameKind::HelloReply, 0);
+    w.u32(DMIERR_RPC_LOW_RESOURCES);
+    w.u32(dmi::wire::kProtocolVersion);
+    const auto& frame = w.finish();
+    if (::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+        // the client sees its connection closed
+    }
+    service.log("a connection was refused: " + why);
+}
+
+void Server::Impl::accept(int listener) {
+    const bool local = listener == unixListener.get();
+    for (;;) {
+        net::Fd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd.valid()) return;
+        ClientInfo info;
+        info.local = local;
+        if (local) {
+            ucred cred{};
+            socklen_t len = sizeof cred;
+            if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
+                info.hasPeer = true;
+                info.uid = cred.uid;
+                info.gid = cred.gid;
+            }
+        } else {
+            int one = 1;
+            ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        }
+        std::shared_ptr<Connection> c;
+        EventLoop* loop = loops[nextLoop++ % loops.size()].get();
+        {
+            std::lock_guard lock(clientsMutex);
+            const std::uint32_t total = localCount + tcpCount;
+            const std::uint32_t tcpRoom = options.maxClients > options.localSlots ? options.maxClients - options.localSlots : 0;
+            if (total >= options.maxClients || (!local && tcpCount >= tcpRoom)) {
+                const std::string why = local ? std::to_string(total) + " clients are connected (at most " +
+                                                    std::to_string(options.maxClients) + ")"
+                                              : std::to_string(tcpCount) + " TCP clients are connected (at most " +
+                                                    std::to_string(tcpRoom) + ", the rest kept for the local socket)";
+                refuse(std::move(fd), why);
+                continue;
+            }
+            info.id = nextClient++;
+            c = std::make_shared<Connection>(std::move(fd), info, loop->epollFd(), bounds(), heldInput);
+            clients[info.id] = c;
+            (local ? localCount : tcpCount)++;
+        }
+        loop->adopt(std::move(c));
+    }
+}
+
+bool Server::Impl::greet(Connection& c, const FrameHeader& h, const std::uint8_t* body, std::size_t size) {
+    if (h.kind != FrameKind::Hello) return false;
+    dmi::wire::Reader r(body, size);
+    const std::uint32_t version = r.u32();
+    c.info().subscriber = r.text();
+    if (r.failed() || !r.atEnd()) return false;
+    dmi::wire::Writer w(FrameKind::HelloReply, h.requestId);
+    w.u32(version == dmi::wire::kProtocolVersion ? 0 : 0x208);
+    w.u32(dmi::wire::kProtocolVersion);
+    if (version != dmi::wire::kProtocolVersion) {
+        c.send(std::move(w.finish()));
+        return false;
+    }
+    // The greeting's answer is the client's first frame: indications come after it.
+    std::lock_guard order(publishMutex);
+    if (!c.send(std::move(w.finish()))) return false;
+    c.setGreeted();
+    return true;
+}
+
+bool Server::Impl::answer(Connection& c, std::uint32_t requestId, const std::uint8_t* payload, std::size_t size) {
+    dmi::wire::Reader r(payload, size);
+    const auto command = static_cast<dmi::wire::Command>(r.u32());
+    const std::uint32_t handle = r.u32();
+    dmi::wire::Writer w(FrameKind::Reply, requestId);
+    const std::size_t statusAt = w.size();
+    w.u32(0);
+    const std::size_t outputsAt = w.size();
+    const Result result = service.handle(c.info(), command, handle, r, w);
+    if (result.malformed) {
+        c.close("it sent a request that does not decode");
+        return false;
+    }
+    if (!result.outputs) {
+        w.truncate(outputsAt);
+        Service::writeNullOutputs(command, w);
+    }
+    w.patchU32(statusAt, result.status);
+    c.send(std::move(w.finish()));
+    // The answer, then the indications of every change made so far.
+    publishAnnounced();
+    return true;
+}
+
+bool Server::Impl::onFrame(Connection& c, const FrameHeader& h, const std::uint8_t* body, std::size_t size) {
+    if (!c.greeted()) return greet(c, h, body, size);
+    if (h.kind == FrameKind::CiReply) {
+        service.instrumentation().onReply(c.info().id, h.requestId, std::vector<std::uint8_t>(body, body + size));
+        return true;
+    }
+    if (h.kind != FrameKind::Request || size < 8) return false;
+    c.requestStarted();
+    dmi::wire::Reader head(body, size);
+    const auto command = static_cast<dmi::wire::Command>(head.u32());
+    if (!service.mayWait(command, body + 8, size - 8)) {
+        const bool decoded = answer(c, h.requestId, body, size);
+        c.requestDone();
+        return decoded;
+    }
+    pool.post(c.info().id, [this, conn = c.shared_from_this(), id = h.requestId,
+                            payload = std::vector<std::uint8_t>(body, body + size)] {
+        answer(*conn, id, payload.data(), payload.size());
+        conn->requestDone();
+    });
+    return true;
+}
+
+bool Server::Impl::check(Connection& c, Connection::Clock::time_point now, std::string& why) {
+    using std::chrono::milliseconds;
+    if (!c.greeted() && now - c.accepted() > milliseconds(options.greetingMs)) {
+        why = "it did not greet within " + std::to_string(options.greetingMs) + " ms";
+        return false;
+    }
+    if (c.greeted() && options.idleMs != 0 && c.inFlight() == 0 && now - c.lastActivity() > milliseconds(options.idleMs) &&
+        !c.hasOutput() && !service.holdsState(c.info().id)) {
+        why = "it was idle for " + std::to_string(options.idleMs) + " ms without a session";
+        return false;
+    }
+    if (c.stalled(now)) {
+        why = "its answers did not drain for " + std::to_string(options.sendTimeoutMs) + " ms";
+        return false;
+    }
+    return true;
+}
+
+void Server::Impl::ended(const std::shared_ptr<Connection>& c, const std::string& why) {
+    {
+        std::lock_guard lock(clientsMutex);
+        if (clients.erase(c->info().id) > 0) (c->info().local ? localCount : tcpCount)--;
+    }
+    service.dropClient(c->info().id);
+    if (!why.empty() && why != "the Service Provider stops")
+        service.log("client " + std::to_string(c->info().id) + " was closed: " + why);
 }
 
 std::string defaultDataDir() {
@@ -258,71 +331,6 @@ std::string defaultDataDir() {
     const char* home = std::getenv("HOME");
     return std::string(home != nullptr ? home : "/tmp") + "/.local/share/velt2/dmispd";
 }
-
-namespace {
-
-bool makeDirs(const std::string& path) {
-    std::string at;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || (path[i] == '/' && i > 0)) {
-            at = path.substr(0, i);
-            if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
-}
-
-bool listenUnix(const std::string& path, net::Fd& out, std::string& error) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-        error = "socket path too long: " + path;
-        return false;
-    }
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    net::Fd probe;
-    if (net::connectUnix(path, probe) == net::ConnectResult::Ok) {
-        error = "a Service Provider already answers on " + path;
-        return false;
-    }
-    ::unlink(path.c_str());
-    net::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const mode_t old = ::umask(0077);
-    const bool bound = fd.valid() && ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::umask(old);
-    if (!bound || ::listen(fd.get(), 64) != 0) {
-        error = "cannot listen on " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    out = std::move(fd);
-    return true;
-}
-
-bool listenTcp(const std::string& address, std::uint16_t port, net::Fd& out, std::uint16_t& bound,
-               std::string& error) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
-        error = "not an IPv4 address: " + address;
-        return false;
-    }
-    net::Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    int one = 1;
-    if (fd.valid()) ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(fd.get(), 64) != 0) {
-        error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
-        return false;
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len);
-    bound = ntohs(addr.sin_port);
-    out = std::move(fd);
-    return true;
-}
-
-}  // namespace
 
 std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string& error) {
     if (options.dataDir.empty() || !makeDirs(options.dataDir)) {
@@ -336,44 +344,40 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
         return nullptr;
     }
     if (!impl->service.open(error)) return nullptr;
-    if (!options.socketPath.empty() && !listenUnix(options.socketPath, impl->unixListener, error))
+    if (!options.socketPath.empty() && !listenUnix(options.socketPath, impl->unixListener, error)) return nullptr;
+    if (options.tcp && !listenTcp(options.tcpAddress, options.tcpPort, impl->tcpListener, impl->port, error))
         return nullptr;
-    if (options.tcp &&
-        !listenTcp(options.tcpAddress, options.tcpPort, impl->tcpListener, impl->port, error))
-        return nullptr;
-    if (::pipe2(impl->wake, O_CLOEXEC) != 0) {
-        error = "cannot make a pipe";
-        return nullptr;
-    }
-    if (!impl->pool.start(options.workers == 0 ? 1 : options.workers)) {
-        impl->pool.stop();
-        error = "cannot start the worker threads";
-        return nullptr;
-    }
     Impl* raw = impl.get();
     impl->service.instrumentation().setTimeout(options.ciTimeoutMs);
     impl->service.instrumentation().setSender(
         [raw](std::uint64_t client, std::vector<std::uint8_t>& frame) { return raw->sendTo(client, frame); });
+    if (!impl->pool.start(options.workers == 0 ? 1 : options.workers)) {
+        error = "cannot start the worker threads";
+        return nullptr;
+    }
+    const EventLoop::Handlers handlers{
+        [raw](int listener) { raw->accept(listener); },
+        [raw](Connection& c, const FrameHeader& h, const std::uint8_t* b, std::size_t n) { return raw->onFrame(c, h, b, n); },
+        [raw](Connection& c, Connection::Clock::time_point now, std::string& why) { return raw->check(c, now, why); },
+        [raw](const std::shared_ptr<Connection>& c, const std::string& why) { raw->ended(c, why); }};
+    for (unsigned i = 0; i < loopCount(options.ioThreads); ++i) {
+        impl->loops.push_back(std::make_unique<EventLoop>());
+        if (!impl->loops.back()->start(handlers, error)) return nullptr;
+    }
+    for (const net::Fd* l : {&impl->unixListener, &impl->tcpListener}) {
+        if (!l->valid()) continue;
+        ::fcntl(l->get(), F_SETFL, ::fcntl(l->get(), F_GETFL) | O_NONBLOCK);
+        if (!impl->loops.front()->listen(l->get())) {
+            error = std::string("cannot watch a listener: ") + std::strerror(errno);
+            return nullptr;
+        }
+    }
     auto sw = platform::startThread([raw] { raw->sweepLoop(); });
     if (!sw) {
-        impl->pool.stop();
         error = "cannot start the subscription thread";
         return nullptr;
     }
     impl->sweeper = std::move(*sw);
-    auto t = platform::startThread([raw] { raw->acceptLoop(); });
-    if (!t) {
-        {
-            std::lock_guard lock(impl->sweepMutex);
-            impl->sweeping = false;
-            impl->sweepCv.notify_all();
-        }
-        impl->sweeper.join();
-        impl->pool.stop();
-        error = "cannot start the accepting thread";
-        return nullptr;
-    }
-    impl->acceptor = std::move(*t);
     return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
@@ -388,148 +392,20 @@ void Server::stop() {
     Impl& s = *impl_;
     if (s.stopped) return;
     s.stopped = true;
-    const char byte = 1;
-    if (::write(s.wake[1], &byte, 1) < 0) {
-        // the acceptor also ends when its listeners are shut down
-    }
-    if (s.acceptor.joinable()) s.acceptor.join();
     {
         std::lock_guard lock(s.sweepMutex);
         s.sweeping = false;
         s.sweepCv.notify_all();
     }
     if (s.sweeper.joinable()) s.sweeper.join();
-    std::map<std::uint64_t, ClientEntry> clients;
-    {
-        std::lock_guard lock(s.clientsMutex);
-        clients.swap(s.clients);
-    }
-    for (auto& [id, e] : clients) net::shutdownBoth(e.client->fd.get());
-    for (auto& [id, e] : clients)
-        if (e.reader.joinable()) e.reader.join();
+    // Ending the connections fails the instrumentation calls that wait for them, so the pool's
+    // jobs end too.
+    for (auto& loop : s.loops) loop->stop();
     s.pool.stop();
-    clients.clear();
+    s.loops.clear();
     if (!s.options.socketPath.empty() && s.unixListener.valid()) ::unlink(s.options.socketPath.c_str());
     s.unixListener.reset();
     s.tcpListener.reset();
-    ::close(s.wake[0]);
-    ::close(s.wake[1]);
-}
-
-void Server::Impl::acceptLoop() {
-    for (;;) {
-        pollfd fds[3] = {{wake[0], POLLIN, 0}, {unixListener.get(), POLLIN, 0}, {tcpListener.get(), POLLIN, 0}};
-        const int n = ::poll(fds, 3, 1000);
-        if (n < 0 && errno != EINTR) return;
-        if (fds[0].revents != 0) return;
-        if (fds[1].revents & POLLIN) accept(unixListener.get(), true);
-        if (fds[2].revents & POLLIN) accept(tcpListener.get(), false);
-        reapFinished();
-    }
-}
-
-void Server::Impl::reapFinished() {
-    std::vector<ClientEntry> done;
-    {
-        std::lock_guard lock(clientsMutex);
-        for (auto it = clients.begin(); it != clients.end();) {
-            if (it->second.client->finished.load()) {
-                done.push_back(std::move(it->second));
-                it = clients.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& e : done)
-        if (e.reader.joinable()) e.reader.join();
-}
-
-void Server::Impl::accept(int listener, bool local) {
-    net::Fd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-    if (!fd.valid()) return;
-    auto c = std::make_shared<Client>();
-    c->info.local = local;
-    if (local) {
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
-            c->info.hasPeer = true;
-            c->info.uid = cred.uid;
-            c->info.gid = cred.gid;
-        }
-    } else {
-        int one = 1;
-        ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-    // A client that stops reading cannot hold a worker for long: its send fails and it is
-    // closed.
-    timeval limit{10, 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    c->fd = std::move(fd);
-    std::lock_guard lock(clientsMutex);
-    if (clients.size() >= kMaxClients) return;  // the connection closes at once
-    c->info.id = nextClient++;
-    auto t = platform::startThread([this, c] { serve(c); });
-    if (!t) return;
-    clients[c->info.id] = ClientEntry{c, std::move(*t)};
-}
-
-void Server::Impl::serve(const std::shared_ptr<Client>& c) {
-    FrameHeader h;
-    std::vector<std::uint8_t> body;
-    bool greeted = false;
-    if (readFrame(c->fd.get(), h, body) && h.kind == FrameKind::Hello) {
-        dmi::wire::Reader r(body.data(), body.size());
-        const std::uint32_t version = r.u32();
-        c->info.subscriber = r.text();
-        if (!r.failed() && r.atEnd()) {
-            dmi::wire::Writer w(FrameKind::HelloReply, h.requestId);
-            w.u32(version == dmi::wire::kProtocolVersion ? 0 : 0x208);
-            w.u32(dmi::wire::kProtocolVersion);
-            // The greeting's answer is the client's first frame: indications come after it.
-            std::lock_guard order(publishMutex);
-            greeted = c->send(w.finish()) && version == dmi::wire::kProtocolVersion;
-            c->greeted.store(greeted);
-        }
-    }
-    while (greeted && readFrame(c->fd.get(), h, body)) {
-        if (h.kind != FrameKind::Request) {
-            if (h.kind == FrameKind::CiReply) {
-                service.instrumentation().onReply(c->info.id, h.requestId, std::move(body));
-                body.clear();
-                continue;
-            }
-            break;
-        }
-        if (body.size() < 8) break;
-        pool.post([this, c, id = h.requestId, payload = std::move(body)] {
-            dmi::wire::Reader r(payload.data(), payload.size());
-            const auto command = static_cast<dmi::wire::Command>(r.u32());
-            const std::uint32_t handle = r.u32();
-            dmi::wire::Writer w(FrameKind::Reply, id);
-            const std::size_t statusAt = w.size();
-            w.u32(0);
-            const std::size_t outputsAt = w.size();
-            const Result result = service.handle(c->info, command, handle, r, w);
-            if (result.malformed) {
-                net::shutdownBoth(c->fd.get());
-                return;
-            }
-            if (!result.outputs) {
-                w.truncate(outputsAt);
-                Service::writeNullOutputs(command, w);
-            }
-            w.patchU32(statusAt, result.status);
-            c->send(w.finish());
-            // The reply, then the indications of every change made so far.
-            publishAnnounced();
-        });
-        body.clear();
-    }
-    net::shutdownBoth(c->fd.get());
-    service.dropClient(c->info.id);
-    c->finished.store(true);
 }
 
 }  // namespace dmispd

@@ -405,6 +405,11 @@ Result Service::doRegisterCi(const ClientInfo& c, Reader& r, Writer& w) {
     if (bad) return Result{DMIERR_ILL_FORMED_COMMAND, false, true};
     // Instrumentation runs on this machine only.
     if (!c.local) return failed(DMIERR_INSUFFICIENT_PRIVILEGES);
+    const std::size_t held = ci_.registrationsOf(c.id);
+    if (limits_.registrationsPerClient != 0 && held >= limits_.registrationsPerClient) {
+        log("a client holds " + std::to_string(held) + " registrations; DmiRegisterCi refused (registrations per client)");
+        return failed(DMIERR_OUT_OF_MEMORY);
+    }
     if (reg.access.empty()) return failed(DMIERR_ILL_FORMED_COMMAND);
     {
         std::shared_lock lock(dbMutex_);

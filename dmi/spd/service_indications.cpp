@@ -1,8 +1,10 @@
 // Indications: the remote subscribers an indication goes to (the subscription and filter rows
 // of component 1), subscription expiry, and the control commands that inject indications.
 #include "alloc.h"
+#include "service_support.h"
 #include "dmispd/service.h"
 #include "platform/paths.h"
+#include "store/sqlite_store.h"
 #include "values.h"
 
 #include <algorithm>
@@ -104,11 +106,16 @@ void writeRow(Writer& w, std::uint32_t comp, const Group& g, const Row& r) {
     }
 }
 
-void removeFilters(Group* filters, const Subscriber& s) {
-    if (filters == nullptr) return;
-    filters->rows.erase(std::remove_if(filters->rows.begin(), filters->rows.end(),
-                                       [&](const Row& f) { return subscriberOf(*filters, f) == s; }),
-                        filters->rows.end());
+// Component 1's subscription and filter groups; false when it has no subscription group.
+bool subscriptionGroups(Database& db, Group*& subs, Group*& filters) {
+    subs = filters = nullptr;
+    Component* sp = db.component(1);
+    if (sp == nullptr) return false;
+    for (auto& g : sp->groups) {
+        if (g.className == kSubscriptionClass) subs = &g;
+        if (g.className == kFilterClass) filters = &g;
+    }
+    return subs != nullptr;
 }
 
 std::string keyText(const Subscriber& s) {
@@ -146,50 +153,65 @@ std::vector<Subscriber> Service::recipients(const Indication& ind) {
 std::size_t Service::sweepSubscriptions(const std::string& now) {
     std::size_t out = 0;
     const std::string stamp = now.substr(0, 14);
-    std::unique_lock lock(dbMutex_);
-    Component* sp = db_.component(1);
-    if (sp == nullptr) return out;
+    ChangeLock lock(writeMutex_, dbMutex_);
     Group* subs = nullptr;
     Group* filters = nullptr;
-    for (auto& g : sp->groups) {
-        if (g.className == kSubscriptionClass) subs = &g;
-        if (g.className == kFilterClass) filters = &g;
-    }
-    if (subs == nullptr) return out;
-    bool changed = false;
-    std::lock_guard noticeLock(noticeMutex_);
-    for (std::size_t i = 0; i < subs->rows.size();) {
-        const Row& row = subs->rows[i];
+    if (!subscriptionGroups(db_, subs, filters)) return out;
+    std::unique_lock noticeLock(noticeMutex_);
+    std::vector<Subscriber> ended;
+    std::vector<Indication> endNotices;
+    for (const Row& row : subs->rows) {
         const Subscriber s = subscriberOf(*subs, row);
         const std::string warn = dateStamp(cell(*subs, row, 5));
         const std::string expiry = dateStamp(cell(*subs, row, 6));
         const bool expired = !expiry.empty() && expiry <= stamp;
-        const auto wasWarned = warned_.find(keyText(s));
-        const bool warning = !warn.empty() && warn <= stamp && wasWarned == warned_.end();
-        if (warning || expired) {
-            Indication n{IndicationCode::SubscriptionNotice, {}, 0, {}, 0, s};
-            Writer w(dmi::wire::FrameKind::Indication, 0);
-            w.u8(expired ? 1 : 0);
-            w.u8(1);
-            writeRow(w, 1, *subs, row);
-            n.body = bodyOf(w);
+        const bool warning = !warn.empty() && warn <= stamp && warned_.find(keyText(s)) == warned_.end();
+        if (!warning && !expired) continue;
+        Indication n{IndicationCode::SubscriptionNotice, {}, 0, {}, 0, s};
+        Writer w(dmi::wire::FrameKind::Indication, 0);
+        w.u8(expired ? 1 : 0);
+        w.u8(1);
+        writeRow(w, 1, *subs, row);
+        n.body = bodyOf(w);
+        if (expired) {
+            ended.push_back(s);
+            endNotices.push_back(std::move(n));
+        } else {
             announce(std::move(n));
-            ++out;
             warned_[keyText(s)] = true;
+            ++out;
         }
-        if (!expired) {
-            ++i;
-            continue;
-        }
-        // The subscription ends with its filters.
+    }
+    // An expired subscription ends with its filters once that is stored; until then it stays,
+    // and a later sweep ends it.
+    noticeLock.unlock();
+    if (ended.empty() || !endSubscriptions(ended, lock)) return out;
+    for (auto& n : endNotices) announce(std::move(n));
+    return out + endNotices.size();
+}
+
+bool Service::endSubscriptions(const std::vector<Subscriber>& ended, ChangeLock& lock) {
+    Group* subs = nullptr;
+    Group* filters = nullptr;
+    if (!subscriptionGroups(db_, subs, filters)) return true;
+    auto endedRow = [&ended](const Group& g, const Row& r) {
+        return std::find(ended.begin(), ended.end(), subscriberOf(g, r)) != ended.end();
+    };
+    const bool stored = store([&](StoreWrites& w) {
+        for (Group* g : {subs, filters})
+            for (const Row& r : g != nullptr ? g->rows : std::vector<Row>{})
+                if (endedRow(*g, r)) w.eraseRow(r);
+    });
+    if (!stored) return false;  // logged; they stay, and a later sweep ends them
+    lock.apply();
+    for (Group* g : {subs, filters})
+        if (g != nullptr) std::erase_if(g->rows, [&](const Row& r) { return endedRow(*g, r); });
+    std::lock_guard noticeLock(noticeMutex_);
+    for (const Subscriber& s : ended) {
         warned_.erase(keyText(s));
         failures_.erase(keyText(s));
-        removeFilters(filters, s);
-        subs->rows.erase(subs->rows.begin() + static_cast<std::ptrdiff_t>(i));
-        changed = true;
     }
-    if (changed) persist();
-    return out;
+    return true;
 }
 
 void Service::deliverySucceeded(const Subscriber& subscriber) {
@@ -198,27 +220,19 @@ void Service::deliverySucceeded(const Subscriber& subscriber) {
 }
 
 void Service::deliveryFailed(const Subscriber& subscriber) {
-    std::unique_lock lock(dbMutex_);
-    std::lock_guard noticeLock(noticeMutex_);
-    Component* sp = db_.component(1);
-    if (sp == nullptr) return;
+    ChangeLock lock(writeMutex_, dbMutex_);
     Group* subs = nullptr;
     Group* filters = nullptr;
-    for (auto& g : sp->groups) {
-        if (g.className == kSubscriptionClass) subs = &g;
-        if (g.className == kFilterClass) filters = &g;
-    }
-    if (subs == nullptr) return;
-    for (std::size_t i = 0; i < subs->rows.size(); ++i) {
-        if (!(subscriberOf(*subs, subs->rows[i]) == subscriber)) continue;
-        const std::uint32_t threshold = numberValue(cell(*subs, subs->rows[i], 7));
-        const std::uint32_t count = ++failures_[keyText(subscriber)];
-        if (threshold == 0 || count < threshold) return;
-        failures_.erase(keyText(subscriber));
-        warned_.erase(keyText(subscriber));
-        removeFilters(filters, subscriber);
-        subs->rows.erase(subs->rows.begin() + static_cast<std::ptrdiff_t>(i));
-        persist();
+    if (!subscriptionGroups(db_, subs, filters)) return;
+    for (const Row& row : subs->rows) {
+        if (!(subscriberOf(*subs, row) == subscriber)) continue;
+        const std::uint32_t threshold = numberValue(cell(*subs, row, 7));
+        std::uint32_t count = 0;
+        {
+            std::lock_guard noticeLock(noticeMutex_);
+            count = ++failures_[keyText(subscriber)];
+        }
+        if (threshold != 0 && count >= threshold) endSubscriptions({subscriber}, lock);
         return;
     }
 }
@@ -275,18 +289,12 @@ Result Service::doInjectEvent(Reader& r) {
     if (bad) {
         res = malformedArgs();
     } else {
-        std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        char when[96];
-        std::snprintf(when, sizeof when, "%04d%02d%02d%02d%02d%02d.000000+000", tm.tm_year + 1900,
-                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
         // An event names a component the SP holds.
         std::shared_lock lock(dbMutex_);
         if (db_.component(comp) == nullptr)
             res = failed(DMIERR_COMPONENT_NOT_FOUND);
         else
-            announce(makeEvent(comp, severity, language, rows, when));
+            announce(makeEvent(comp, severity, language, rows, support::nowAsDmiDate()));
     }
     dmi::mem::freeString(language);
     dmi::mem::freeMultiRowData(rows);

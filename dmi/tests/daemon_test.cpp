@@ -29,8 +29,15 @@ std::string runForOutput(const std::string& command) {
 
 TEST(Daemon, HelpNamesItsOptions) {
     const std::string help = runForOutput(std::string(DMISPD_PROGRAM) + " --help");
-    for (const char* option : {"--data", "--socket", "--port", "--address", "--no-tcp"})
+    for (const char* option : {"--data", "--socket", "--port", "--address", "--no-tcp", "--io-threads", "--workers",
+                               "--max-clients", "--local-slots", "--greeting-ms", "--idle-ms", "--requests-in-flight",
+                               "--output-bytes", "--send-timeout-ms", "--held-input-bytes", "--sessions-per-client",
+                               "--registrations-per-client", "--remote-database-bytes", "--ci-timeout-ms"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    // Each bound with its default.
+    EXPECT_NE(help.find("--max-clients"), std::string::npos);
+    EXPECT_NE(help.find("[1024]"), std::string::npos) << help;
+    EXPECT_NE(help.find("[16777216]"), std::string::npos) << help;
 }
 
 TEST(Daemon, ServesASessionOnAPrivateSocketAndStopsOnTerm) {

@@ -51,29 +51,6 @@ Bytes withoutId(Bytes frame) {
     return frame;
 }
 
-// One whole frame from the connection, header included; false when it ends first.
-bool readFrame(int fd, Bytes& frame) {
-    auto fill = [fd](std::uint8_t* at, std::size_t n) {
-        for (std::size_t got = 0; got < n;) {
-            const ssize_t k = ::recv(fd, at + got, n - got, 0);
-            if (k <= 0) return false;
-            got += static_cast<std::size_t>(k);
-        }
-        return true;
-    };
-    frame.assign(dmi::wire::kHeaderBytes, 0);
-    dmi::wire::FrameHeader h;
-    if (!fill(frame.data(), frame.size()) || !dmi::wire::decodeHeader(frame.data(), h)) return false;
-    frame.resize(dmi::wire::kHeaderBytes + h.length - 8);
-    return fill(frame.data() + dmi::wire::kHeaderBytes, h.length - 8);
-}
-
-FrameKind kindOf(const Bytes& frame) {
-    dmi::wire::FrameHeader h;
-    dmi::wire::decodeHeader(frame.data(), h);
-    return h.kind;
-}
-
 Bytes payloadOf(Writer& w) {
     const auto& frame = w.finish();
     return Bytes(frame.begin() + dmi::wire::kHeaderBytes, frame.end());
@@ -416,81 +393,6 @@ TEST_F(SpTest, TheSpAnswersEveryGoldenRequestWithItsGoldenReplyAndIndications) {
 
 // ------------------------------------------------------------------ against a scripted SP
 
-// Answers the greeting, then each request with the next golden reply, recording what came.
-class ScriptedSp {
-public:
-    explicit ScriptedSp(const std::string& path) {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listener_, 4);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ScriptedSp() {
-        ::shutdown(listener_, SHUT_RDWR);
-        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // The reply to the next request.
-    void answerWith(const Bytes& reply) {
-        std::lock_guard lock(mutex_);
-        replies_.push_back(reply);
-    }
-    // Sends a frame unasked.
-    void push(const Bytes& frame) {
-        std::lock_guard lock(mutex_);
-        rawSend(fd_, frame);
-    }
-    // The frames received so far (the greeting first).
-    std::vector<Bytes> received() {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-    // Waits until `n` frames have come.
-    void waitFor(std::size_t n) {
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, std::chrono::seconds(10), [&] { return received_.size() >= n; });
-    }
-
-private:
-    void serve() {
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd < 0) return;
-        {
-            std::lock_guard lock(mutex_);
-            fd_ = fd;
-        }
-        for (Bytes frame; readFrame(fd, frame);) {
-            std::lock_guard lock(mutex_);
-            received_.push_back(frame);
-            cv_.notify_all();
-            Bytes answer;
-            const FrameKind kind = kindOf(frame);
-            if (kind == FrameKind::Hello) {
-                Writer w(FrameKind::HelloReply, 0);
-                w.u32(0);
-                w.u32(dmi::wire::kProtocolVersion);
-                answer = w.finish();
-            } else if (kind == FrameKind::Request && !replies_.empty()) {
-                answer = replies_.front();
-                replies_.erase(replies_.begin());
-                std::copy(frame.begin() + 8, frame.begin() + 12, answer.begin() + 8);  // its request id
-            }
-            if (!answer.empty()) rawSend(fd, answer);
-        }
-    }
-    int listener_ = -1;
-    int fd_ = -1;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<Bytes> replies_;
-    std::vector<Bytes> received_;
-};
 
 // The greeting's kind, id and protocol version; its length and subscriber address change from
 // process to process.

@@ -23,17 +23,6 @@ std::vector<DmiId> componentIds(DmiComponentList* l) {
     return ids;
 }
 
-// The name (attribute 2) of the table row with the given key, or "" with the status.
-std::string rowName(DmiHandle h, std::int32_t key, DmiErrorStatus& status) {
-    DmiAttributeValues* k = intKey(key);
-    DmiDataUnion* v = nullptr;
-    status = DmiGetAttribute(h, kTestComp, kTable, 2, k, &v);
-    DteFreeAttributeValues(k, 1);
-    std::string name = v != nullptr ? textOf(v->value.str) : "";
-    ReleaseDmiDataUnion(v, 0);
-    return name;
-}
-
 struct RowSeen {
     DmiErrorStatus status = 0;
     std::int32_t key = 0;

@@ -150,6 +150,7 @@ void SpTest::startSp() {
     o.tcpPort = 0;
     o.faults = true;
     o.sweepMs = sweepMs_;
+    if (tune_) tune_(o);
     std::string error;
     sp_ = dmispd::Server::start(o, error);
     ASSERT_TRUE(sp_ != nullptr) << error;
@@ -245,6 +246,102 @@ bool rawReadFrame(int fd, std::uint32_t& kind, std::vector<std::uint8_t>& payloa
     return true;
 }
 
+bool readFrame(int fd, std::vector<std::uint8_t>& frame) {
+    auto fill = [fd](std::uint8_t* at, std::size_t n) {
+        for (std::size_t got = 0; got < n;) {
+            const ssize_t k = ::recv(fd, at + got, n - got, 0);
+            if (k <= 0) return false;
+            got += static_cast<std::size_t>(k);
+        }
+        return true;
+    };
+    frame.assign(dmi::wire::kHeaderBytes, 0);
+    dmi::wire::FrameHeader h;
+    if (!fill(frame.data(), frame.size()) || !dmi::wire::decodeHeader(frame.data(), h)) return false;
+    frame.resize(dmi::wire::kHeaderBytes + h.length - 8);
+    return fill(frame.data() + dmi::wire::kHeaderBytes, h.length - 8);
+}
+
+dmi::wire::FrameKind kindOf(const std::vector<std::uint8_t>& frame) {
+    dmi::wire::FrameHeader h;
+    dmi::wire::decodeHeader(frame.data(), h);
+    return h.kind;
+}
+
+ScriptedSp::ScriptedSp(const std::string& path) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_, 4);
+    thread_ = std::thread([this] { serve(); });
+}
+
+ScriptedSp::~ScriptedSp() {
+    ::shutdown(listener_, SHUT_RDWR);
+    {
+        std::lock_guard lock(mutex_);
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    }
+    thread_.join();
+    ::close(listener_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void ScriptedSp::answerWith(const std::vector<std::uint8_t>& reply) {
+    std::lock_guard lock(mutex_);
+    replies_.push_back(reply);
+}
+
+void ScriptedSp::push(const std::vector<std::uint8_t>& frame) {
+    std::lock_guard lock(mutex_);
+    rawSend(fd_, frame);
+}
+
+std::vector<std::vector<std::uint8_t>> ScriptedSp::received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void ScriptedSp::waitFor(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::seconds(10), [&] { return received_.size() >= n; });
+}
+
+void ScriptedSp::hangUp() {
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+void ScriptedSp::serve() {
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    {
+        std::lock_guard lock(mutex_);
+        fd_ = fd;
+    }
+    using dmi::wire::FrameKind;
+    for (std::vector<std::uint8_t> frame; readFrame(fd, frame);) {
+        std::lock_guard lock(mutex_);
+        received_.push_back(frame);
+        cv_.notify_all();
+        std::vector<std::uint8_t> answer;
+        const FrameKind kind = kindOf(frame);
+        if (kind == FrameKind::Hello) {
+            dmi::wire::Writer w(FrameKind::HelloReply, 0);
+            w.u32(0);
+            w.u32(dmi::wire::kProtocolVersion);
+            answer = w.finish();
+        } else if (kind == FrameKind::Request && !replies_.empty()) {
+            answer = replies_.front();
+            replies_.erase(replies_.begin());
+            std::copy(frame.begin() + 8, frame.begin() + 12, answer.begin() + 8);  // its request id
+        }
+        if (!answer.empty()) rawSend(fd, answer);
+    }
+}
+
 DmiDataUnion intValue(std::int32_t v) {
     DmiDataUnion u{};
     u.type = DMI_DATATYPE_INTEGER;
@@ -264,6 +361,16 @@ DmiAttributeValues* intKey(std::int32_t v) {
     k->list[0].id = 1;
     k->list[0].data = intValue(v);
     return k;
+}
+
+std::string rowName(DmiHandle h, std::int32_t key, DmiErrorStatus& status) {
+    DmiAttributeValues* k = intKey(key);
+    DmiDataUnion* v = nullptr;
+    status = DmiGetAttribute(h, kTestComp, kTable, 2, k, &v);
+    DteFreeAttributeValues(k, 1);
+    std::string name = v != nullptr ? textOf(v->value.str) : "";
+    ReleaseDmiDataUnion(v, 0);
+    return name;
 }
 
 std::string textOf(const DmiString* s) {

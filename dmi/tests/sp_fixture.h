@@ -3,11 +3,16 @@
 #pragma once
 
 #include "dmi/dmilink.h"
+#include "dmi/wire.h"
 #include "dmispd/server.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,7 @@ protected:
                   std::uint32_t delayMs);
 
     std::uint32_t sweepMs_ = 1000;  // how often the SP checks subscriptions for expiry
+    std::function<void(dmispd::ServerOptions&)> tune_;  // changes the SP's options before it starts
     std::unique_ptr<TempDir> dir_;
     std::string socket_;
     std::unique_ptr<dmispd::Server> sp_;
@@ -60,11 +66,44 @@ bool rawReadFrame(int fd, std::uint32_t& kind, std::vector<std::uint8_t>& payloa
 // Reads frames until the reply: a local client may be handed indications at any time.
 bool rawReadReply(int fd, std::vector<std::uint8_t>& payload);
 
+// One whole frame from the connection, header included; false when it ends first.
+bool readFrame(int fd, std::vector<std::uint8_t>& frame);
+dmi::wire::FrameKind kindOf(const std::vector<std::uint8_t>& frame);
+
+// A Service Provider played by the test on a socket of its own: it answers the greeting, then
+// each request with the next answer given (none when none is given), records every frame that
+// came, and sends frames unasked.
+class ScriptedSp {
+public:
+    explicit ScriptedSp(const std::string& path);
+    ~ScriptedSp();
+    // The reply to the next request (its request id is filled in).
+    void answerWith(const std::vector<std::uint8_t>& reply);
+    void push(const std::vector<std::uint8_t>& frame);
+    std::vector<std::vector<std::uint8_t>> received();
+    // Waits (10 s at the most) until `n` frames have come.
+    void waitFor(std::size_t n);
+    // Closes the client's connection.
+    void hangUp();
+
+private:
+    void serve();
+    int listener_ = -1;
+    int fd_ = -1;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::vector<std::uint8_t>> replies_;
+    std::vector<std::vector<std::uint8_t>> received_;
+};
+
 // Values.
 DmiDataUnion intValue(std::int32_t v);
 DmiDataUnion textValue(const char* t);  // a DisplayString that counts its NUL
 // A key list of one Integer key with attribute id 1.
 DmiAttributeValues* intKey(std::int32_t v);
 std::string textOf(const DmiString* s);
+// The name (attribute 2) of the test table's row with the given key, or "" with the status.
+std::string rowName(DmiHandle h, std::int32_t key, DmiErrorStatus& status);
 
 }  // namespace dmitest

@@ -1,11 +1,13 @@
 /* dmilink: the DMI 2.0 client library. Every call returns a DMI status (0 success, 1 more data)
  * unless stated. The library talks to the Service Provider dmispd: a local connection reaches
  * the Unix socket named by the environment variable DMISPD_SOCKET (default
- * $XDG_RUNTIME_DIR/dmispd.sock, else /tmp/dmispd-<uid>.sock); a remote one reaches TCP port
- * "host:port" of its target, or the port in DMISPD_PORT (default 7105) when the target names
- * none. Every call is thread-safe. What the library returns belongs to the caller and is given
- * back with the matching release call; memory contexts are tags that cost nothing; inputs are
- * copied, never kept. */
+ * $XDG_RUNTIME_DIR/dmispd.sock, else /tmp/dmispd-<uid>/dmispd.sock), and only in a folder that no
+ * other user may change (else 0x505); a remote one reaches TCP port "host:port" of its target, or
+ * the port in DMISPD_PORT (default 7105) when the target names none. A call that gets no answer
+ * within DMILINK_TIMEOUT_MS milliseconds (default 30000) fails with 0x500, as every waiting call
+ * does at once when the SP goes away. Every call is thread-safe. What the library returns
+ * belongs to the caller and is given back with the matching release call; memory contexts are
+ * tags that cost nothing; inputs are copied, never kept. */
 #ifndef DMI_DMILINK_H
 #define DMI_DMILINK_H
 

@@ -57,6 +57,9 @@ public:
     std::optional<std::uint32_t> covering(std::uint32_t comp, std::uint32_t group,
                                           std::uint32_t attr) const;
     std::vector<CiRegistration> list() const;
+    // Some registration serves the component (any component when none is named).
+    bool serves(std::optional<std::uint32_t> comp) const;
+    std::size_t registrationsOf(std::uint64_t client) const;
 
     // One call: the status the instrumentation answered (or 0x10B) and, on 0, the reply's
     // outputs after the status.

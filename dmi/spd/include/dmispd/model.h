@@ -43,6 +43,7 @@ struct Attribute {
 
 struct Row {
     std::vector<std::optional<Value>> values;  // one per attribute, in attribute order
+    std::uint64_t storeId = 0;                 // the row's record in the store (0: none yet)
 };
 
 struct Group {
@@ -73,9 +74,11 @@ struct Component {
     std::vector<Translation> translations;  // of the added languages
 };
 
+inline constexpr std::uint32_t kFirstSessionHandle = 0x10001;
+
 struct Database {
     std::vector<Component> components;  // ascending ids
-    std::uint32_t nextHandle = 0x10001;  // the next session handle (handles are never reused)
+    std::uint32_t nextHandle = kFirstSessionHandle;  // the next session handle (never reused)
 
     Component* component(std::uint32_t id);
     const Component* component(std::uint32_t id) const;
@@ -83,6 +86,9 @@ struct Database {
     // Inserts keeping ids ascending.
     void insert(Component c);
 };
+
+// The component without its groups (its stored header), to be changed and stored.
+Component headerOf(const Component& c);
 
 Group* findGroup(Component& c, std::uint32_t id);
 const Group* findGroup(const Component& c, std::uint32_t id);
@@ -95,10 +101,5 @@ inline constexpr const char* kSubscriptionClass = "DMTF|SP Indication Subscripti
 inline constexpr const char* kFilterClass = "DMTF|SPFilterInformation|001";
 inline constexpr const char* kDefaultLanguage = "en|US|iso8859-1";
 Component builtinComponent(const std::string& installDate);
-
-// Atomic persistence in the data folder: the file is written beside and renamed over.
-bool saveDatabase(const Database& db, const std::string& path, std::string& error);
-// Reads a database file; a short, corrupt or hostile file gives false with a message.
-bool loadDatabase(const std::string& path, Database& db, std::string& error);
 
 }  // namespace dmispd
