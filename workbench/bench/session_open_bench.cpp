@@ -4,7 +4,7 @@
 // so the display list and the view are linear in the number of steps). "ratio_painted" adds the
 // first paint of the window with the menu and toolbar switch it asks for, a cost that does not
 // grow with the steps. Runs offscreen.
-#include <benchmark/benchmark.h>
+#include "offscreen_bench.h"
 
 #include <QApplication>
 #include <QListView>
@@ -130,9 +130,6 @@ void OpenSessionAndFillTheView(benchmark::State& state) {
     app.ExitInstance();
 }
 
-double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
 }  // namespace
 
 // 10,000 steps is the figure asked for; 40,000 shows how the window's fixed cost wanes.
@@ -142,16 +139,9 @@ BENCHMARK(OpenSessionAndFillTheView)
     ->UseManualTime()
     ->Iterations(3)
     ->Repetitions(9)
-    ->ComputeStatistics("min", minOf)
-    ->ComputeStatistics("max", maxOf)
+    ->ComputeStatistics("min", workbench::bench::minOf)
+    ->ComputeStatistics("max", workbench::bench::maxOf)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qt(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return workbench::bench::runOffscreen(argc, argv); }

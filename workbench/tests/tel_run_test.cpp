@@ -26,8 +26,15 @@
 #include "workbench/please_wait.h"
 #include "workbench/shell_globals.h"
 #include "workbench/submit_dialogs.h"
+#include "engine/dte_database.h"
+#include "engine/dte_install.h"
+#include "workbench/tel_detail_form.h"
+#include "workbench/tel_display_list.h"
 #include "workbench/tel_list_form.h"
 #include "workbench/tel_session_ui.h"
+#include "workbench/wizard_dialogs.h"
+#include "workbench/wizard_table.h"
+#include <QComboBox>
 
 namespace workbench::test {
 namespace {
@@ -310,8 +317,12 @@ TEST_F(TelRun, CommandsWhoseComponentIsMissingAreReportedWhenTheSessionOpens) {
     build(2);
     modals_.then([&](QDialog* d) { chooseFile(d, (dir_ / "MISSING").string()); });
     main_->routeCommand(cmd::kFileSaveAs);
+    // The detail pane already said so of the first step ("This command is no longer valid").
+    ASSERT_FALSE(boxes_.shown.empty());
+    EXPECT_EQ(boxes_.shown.back().text, "This command is no longer valid.\nThe component has probably been uninstalled.");
     main_->routeCommand(cmd::kFileNew);
     pump();
+    boxes_.shown.clear();
     main_->routeCommand(cmd::kRecentFirst);
     pump();
     ASSERT_EQ(boxes_.shown.size(), 1u);
@@ -320,6 +331,265 @@ TEST_F(TelRun, CommandsWhoseComponentIsMissingAreReportedWhenTheSessionOpens) {
     EXPECT_EQ(boxes_.shown[0].icon, BoxIcon::Exclamation);
     ASSERT_NE(CurrentTel, 0u);  // the TEL opens with them
     EXPECT_EQ(DteHandleCount(CurrentTel), 2u);
+}
+
+
+// A component of our own for the wizard: settings of each access and a few data types, and a
+// keyed table of three ports.
+std::string wizardMif(const std::string& name) {
+    return "Start Component\n  Name = \"" + name + "\"\n"
+           "  Start Group\n    Name = \"ComponentID\"\n    Class = \"DMTF|ComponentID|001\"\n    ID = 1\n"
+           "    Start Attribute\n      Name = \"Manufacturer\"\n      ID = 1\n      Access = Read-Only\n"
+           "      Type = String(32)\n      Value = \"Velt Lab\"\n    End Attribute\n  End Group\n"
+           "  Start Group\n    Name = \"Settings\"\n    Class = \"WIZ|Settings|001\"\n    ID = 2\n"
+           "    Start Attribute\n      Name = \"Mode\"\n      ID = 1\n      Access = Read-Write\n"
+           "      Type = Start Enum\n0 = \"Off\"\n1 = \"On\"\nEnd Enum\n      Value = \"On\"\n    End Attribute\n"
+           "    Start Attribute\n      Name = \"Model\"\n      ID = 2\n      Access = Read-Only\n"
+           "      Type = String(16)\n      Value = \"m1\"\n    End Attribute\n"
+           "    Start Attribute\n      Name = \"Secret\"\n      ID = 3\n      Access = Write-Only\n"
+           "      Type = Integer\n    End Attribute\n"
+           "    Start Attribute\n      Name = \"Installed\"\n      ID = 4\n      Access = Read-Only\n"
+           "      Type = Date\n      Value = \"19990101000000.000000+000\"\n    End Attribute\n"
+           "    Start Attribute\n      Name = \"Bytes\"\n      ID = 5\n      Access = Read-Only\n"
+           "      Type = Counter64\n      Value = 7\n    End Attribute\n"
+           "    Start Attribute\n      Name = \"Level\"\n      ID = 6\n      Access = Read-Write\n"
+           "      Type = Integer\n      Value = 3\n    End Attribute\n"
+           "    Start Attribute\n      Name = \"Label\"\n      ID = 7\n      Access = Read-Write\n"
+           "      Type = String(16)\n      Value = \"lab\"\n    End Attribute\n  End Group\n"
+           "  Start Group\n    Name = \"Port\"\n    Class = \"WIZ|Port|001\"\n    Key = 1\n"
+           "    Start Attribute\n      Name = \"Index\"\n      ID = 1\n      Access = Read-Only\n"
+           "      Type = Integer\n      Value = 0\n    End Attribute\n"
+           "    Start Attribute\n      Name = \"Name\"\n      ID = 2\n      Access = Read-Write\n"
+           "      Type = String(16)\n      Value = \"\"\n    End Attribute\n"
+           "    Start Attribute\n      Name = \"Speed\"\n      ID = 3\n      Access = Read-Write\n"
+           "      Type = Counter\n      Value = 0\n    End Attribute\n  End Group\n"
+           "  Start Table\n    Name = \"Ports\"\n    Class = \"WIZ|Port|001\"\n    ID = 3\n"
+           "    {1, \"alpha\", 10}\n    {2, \"beta\", 20}\n    {3, \"gamma\", 30}\n  End Table\n"
+           "End Component\n";
+}
+
+// Drives the wizard dialog: picks lines by their text and presses its buttons.
+struct WizardHand {
+    CBuildTestListDlg* d;
+    void pick(const std::string& text) {
+        for (int i = 0; i < d->lineCount(); ++i) {
+            if (d->lineText(i) == text) {
+                d->selectLine(i);
+                return;
+            }
+        }
+        std::string all;
+        for (int i = 0; i < d->lineCount(); ++i) all += "[" + d->lineText(i) + "]";
+        ADD_FAILURE() << "no line \"" << text << "\" at " << d->model().screen().title << " among " << all;
+    }
+    void pickAt(int row) { d->selectLine(row); }
+    void next() { press(d, wizard_control::kNext); }
+    void choose(const std::string& text) {
+        pick(text);
+        next();
+    }
+    void value(const std::string& text) {
+        d->valueEdit()->setText(QString::fromStdString(text));
+        next();
+    }
+    std::uint32_t step() const { return d->model().currentStep(); }
+};
+
+class WizardRun : public TelRun {
+protected:
+    void SetUp() override {
+        TelRun::SetUp();
+        if (HasFatalFailure()) return;
+        setTelWizardRunner(runBuildTestListWizard);
+        // The components go into the Service Provider first; a new connection's browse scan lists
+        // them, and the internal database takes their ids from it.
+        std::vector<std::pair<std::string, std::uint32_t>> installed;
+        for (const char* name : {"Wizard Test A", "Wizard Test B", "Wizard Test C"}) {
+            const std::string path = (dir_ / (std::string(name) + ".mif")).string();
+            std::ofstream(path) << wizardMif(name);
+            DmiErrorStatus status = 0;
+            const std::uint32_t spId = DteSpInstallComponent(path.c_str(), connection_, &status, 0);
+            ASSERT_NE(spId, 0u) << std::hex << status;
+            installed.emplace_back(path, spId);
+        }
+        app_->connections().clear();
+        DteCloseConnection(connection_);
+        connection_ = DteOpenConnection("", "local", "");
+        ASSERT_TRUE(connection_);
+        app_->connections().add({"local", 36865, connection_});
+        DteSetAutoAlignment(1);
+        for (const auto& [path, spId] : installed) {
+            std::uint32_t id = 0;
+            ASSERT_EQ(DteDbInstallComponent(path.c_str(), connection_, &id), kDteSuccess) << path;
+            ASSERT_EQ(id, spId) << path;
+        }
+        DteSetAutoAlignment(0);
+    }
+    // Builds with the wizard; the action fills it; OK ends it.
+    void buildWith(const std::function<void(WizardHand&)>& fill) {
+        modals_.then([fill](QDialog* dialog) {
+            WizardHand hand{dynamic_cast<CBuildTestListDlg*>(dialog)};
+            ASSERT_TRUE(hand.d);
+            fill(hand);
+            press(dialog, wizard_control::kOk);
+        });
+        main_->routeCommand(cmd::kBuildTel);
+        pump();
+    }
+    std::string runAndReadLog() {
+        SessionSettings.LogResultsToFile = 1;
+        SessionSettings.LogResultsToMonitor = 0;
+        const std::string log = (dir_ / "wizard.log").string();
+        modals_.then(submitWith(1, 1));
+        modals_.then([log](QDialog* d) { chooseFile(d, log); });
+        main_->routeCommand(cmd::kSubmitTel);
+        EXPECT_EQ(TestRunning, 1u);
+        EXPECT_TRUE(pumpUntil([] { return TestRunning == 0; }));
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    CTelDetailForm* detail() const {
+        for (QMdiSubWindow* w : main_->mdiArea()->subWindowList()) {
+            if (auto* f = dynamic_cast<CTestFrame*>(w)) return dynamic_cast<CTelDetailForm*>(f->rightPane());
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(WizardRun, GetAttributeOnAKeyedRowRunsAndShowsInTheDetailPane) {
+    buildWith([](WizardHand& h) {
+        h.choose("");  // the local system has no name
+        h.choose("DmiGetAttribute");
+        h.choose("Wizard Test A");
+        h.choose("Ports");
+        ASSERT_EQ(h.step(), wizard_step::kRow);
+        h.pickAt(2);  // the second port
+        h.next();
+        h.choose("Speed");
+        ASSERT_EQ(h.step(), wizard_step::kDone);
+        press(h.d, wizard_control::kDoneButton);
+        EXPECT_EQ(h.step(), wizard_step::kSystem);
+    });
+    ASSERT_NE(CurrentTel, 0u);
+    ASSERT_EQ(telDisplayList().size(), 1u);
+    EXPECT_EQ(telDisplayList()[0].text, "DmiGetAttribute");
+    CTelDetailForm* pane = detail();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->field(1081).toStdString(), "DmiGetAttribute");
+    EXPECT_NE(pane->field(1082).toStdString().find("] Wizard Test A"), std::string::npos);
+    EXPECT_EQ(pane->field(1083).toStdString(), "[3] Ports");
+    EXPECT_EQ(pane->field(1084).toStdString(), "[3] Speed");
+    EXPECT_EQ(pane->field(1085).toStdString(), "[1] 0x2");
+    EXPECT_EQ(pane->field(1093).toStdString(), "Keyed");
+    const std::string log = runAndReadLog();
+    EXPECT_NE(log.find("DmiGetAttribute"), std::string::npos) << log;
+    EXPECT_NE(log.find("20"), std::string::npos) << log;  // the second port's speed
+}
+
+TEST_F(WizardRun, GetMultipleOverThreeComponentsIsOneStepOfThree) {
+    buildWith([](WizardHand& h) {
+        h.choose("");
+        h.choose("DmiGetMultiple");
+        for (const char* name : {"Wizard Test A", "Wizard Test B", "Wizard Test C"}) {
+            ASSERT_EQ(h.step(), wizard_step::kComponent);
+            h.choose(name);
+            h.choose("Settings");  // no keys: no row step
+            h.choose("Level");
+            h.choose("Unique");
+            ASSERT_EQ(h.step(), wizard_step::kDone);
+            if (std::string(name) != "Wizard Test C") press(h.d, wizard_control::kAddComp);
+        }
+        press(h.d, wizard_control::kDoneButton);
+    });
+    ASSERT_EQ(telDisplayList().size(), 1u);
+    EXPECT_EQ(telDisplayList()[0].text, "DmiGetMultiple(3)");
+    CTelDetailForm* pane = detail();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->field(1081).toStdString(), "DmiGetMultiple (Unique)");
+    EXPECT_FALSE(pane->prevButton()->isEnabled());
+    EXPECT_TRUE(pane->nextButton()->isEnabled());
+    press(pane, 1091);
+    EXPECT_NE(pane->field(1082).toStdString().find("Wizard Test B"), std::string::npos);
+    EXPECT_TRUE(pane->prevButton()->isEnabled());
+    press(pane, 1091);
+    EXPECT_FALSE(pane->nextButton()->isEnabled());
+    const std::string log = runAndReadLog();
+    EXPECT_NE(log.find("DmiGetMultiple"), std::string::npos) << log;
+}
+
+TEST_F(WizardRun, SetMultipleWithThreeValues) {
+    buildWith([](WizardHand& h) {
+        h.choose("");
+        h.choose("DmiSetMultiple");
+        h.choose("Wizard Test A");
+        h.choose("Settings");
+        h.choose("Mode");
+        ASSERT_EQ(h.step(), wizard_step::kValue);
+        h.d->valueEdit()->setText(QStringLiteral("0"));
+        press(h.d, wizard_control::kAddAttr);
+        h.choose("Level");
+        h.d->valueEdit()->setText(QStringLiteral("9"));
+        press(h.d, wizard_control::kAddAttr);
+        h.choose("Label");
+        h.value("new");
+        ASSERT_EQ(h.step(), wizard_step::kDone);
+        press(h.d, wizard_control::kDoneButton);
+    });
+    ASSERT_EQ(telDisplayList().size(), 1u);
+    const DteTelStep* step = static_cast<const DteTelStep*>(DteHandleFind(CurrentTel, telDisplayList()[0].stepKey));
+    ASSERT_TRUE(step && step->commands[0].values);
+    EXPECT_EQ(step->commands[0].values->count, 3u);
+    CTelDetailForm* pane = detail();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->list()->count(), 3);
+    EXPECT_EQ(pane->field(1092).toStdString(), "0");
+    const std::string log = runAndReadLog();
+    EXPECT_NE(log.find("DmiSetMultiple"), std::string::npos) << log;
+}
+
+TEST_F(WizardRun, AddRowRefusesAKeyThatExists) {
+    bool refused = false;
+    modals_.then([&](QDialog* dialog) {
+        WizardHand h{dynamic_cast<CBuildTestListDlg*>(dialog)};
+        ASSERT_TRUE(h.d);
+        h.choose("");
+        h.choose("DmiAddRow");
+        h.choose("Wizard Test A");
+        h.choose("Ports");  // opens the new row dialog: answered below
+        EXPECT_EQ(h.step(), wizard_step::kDone);
+        press(h.d, wizard_control::kDoneButton);
+        press(h.d, wizard_control::kOk);
+    });
+    modals_.then([&](QDialog* d) {
+        auto* row = dynamic_cast<CNewRowDlg*>(d);
+        ASSERT_TRUE(row);
+        EXPECT_NE(row->attributeLabel().toStdString().find("[1] Index (Integer32) [KEY]"), std::string::npos);
+        type(d, 1180, QStringLiteral("2"));  // the second port's key
+        press(d, 1183);
+        type(d, 1180, QStringLiteral("delta"));
+        press(d, 1183);
+        type(d, 1180, QStringLiteral("40"));
+        press(d, 1);
+        refused = d->isVisible();
+        type(d, 1180, QStringLiteral("40"));
+        press(d, 1182);
+        press(d, 1182);
+        type(d, 1180, QStringLiteral("9"));  // a new key
+        press(d, 1183);
+        press(d, 1183);
+        press(d, 1);
+    });
+    main_->routeCommand(cmd::kBuildTel);
+    pump();
+    EXPECT_TRUE(refused);
+    ASSERT_FALSE(boxes_.shown.empty());
+    EXPECT_EQ(boxes_.shown.front().caption, "Duplicate Key List");
+    ASSERT_EQ(telDisplayList().size(), 1u);
+    EXPECT_EQ(telDisplayList()[0].text, "DmiAddRow");
+    const std::string log = runAndReadLog();
+    EXPECT_NE(log.find("DmiAddRow"), std::string::npos) << log;
 }
 
 }  // namespace

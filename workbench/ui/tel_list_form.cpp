@@ -137,10 +137,11 @@ void CTelListForm::selectLines(const std::vector<int>& lines) {
         selection.select(i, i);
     }
     QItemSelectionModel* sm = list_->selectionModel();
-    sm->select(selection, QItemSelectionModel::ClearAndSelect);
+    // The caret first: a single selected line is shown by the caret's line.
     if (!lines.empty() && lines.back() >= 0 && lines.back() < lineCount()) {
         sm->setCurrentIndex(model_->index(lines.back()), QItemSelectionModel::NoUpdate);
     }
+    sm->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void CTelListForm::ShowStepDetail(int index) {

@@ -29,7 +29,9 @@
 #include "workbench/shell_events.h"
 #include "workbench/shell_globals.h"
 #include "workbench/shell_support.h"
+#include "workbench/tel_detail_form.h"
 #include "workbench/tel_list_form.h"
+#include "workbench/wizard_dialogs.h"
 #include "workbench/tel_session_ui.h"
 #include "workbench/uninstall_dialog.h"
 
@@ -75,6 +77,7 @@ CVeltApp* CVeltApp::instance() { return gApp; }
 void CVeltApp::registerTemplates() {
     registerMonitorViews();
     registerTelListView();
+    registerTelDetailView();
     sessionTemplate_ = std::make_unique<CDocTemplate>(
         3, [] { return new CVeltDoc; }, [] { return new CTestFrame; }, ViewKind::TelList);
     browserTemplate_ = std::make_unique<CDocTemplate>(
@@ -123,6 +126,7 @@ bool CVeltApp::InitInstance() {
     engineStarted_ = true;
     // A run's completion is received for the whole application, whatever window is open.
     startTelRunWatch();
+    if (!telWizardAvailable()) setTelWizardRunner(runBuildTestListWizard);
     // 6. Show the main window and paint it at once.
     mainFrame_->show();
     mainFrame_->repaint();
