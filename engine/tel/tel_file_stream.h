@@ -50,7 +50,7 @@ private:
 };
 
 // Writes to an open file descriptor through a buffer; after the first failed write every later
-// call does nothing and failed() stays true.
+// call does nothing and failed() stays true. The calls are inline while the buffer has room.
 class DteTelFileWriter {
 public:
     explicit DteTelFileWriter(int fd);
@@ -59,9 +59,32 @@ public:
 
     // Room for n more bytes at the end of the buffer (n at most the buffer's size), to be filled
     // by the caller; null after a failure.
-    std::uint8_t* reserve(std::size_t n);
-    void bytes(const void* data, std::size_t n);
-    void u32(std::uint32_t v);
+    std::uint8_t* reserve(std::size_t n)
+    {
+        if (!failed_ && n <= buffer_.size() - used_) {
+            std::uint8_t* room = buffer_.data() + used_;
+            used_ += n;
+            return room;
+        }
+        return reserveAfterDrain(n);
+    }
+    void bytes(const void* data, std::size_t n)
+    {
+        if (!failed_ && n <= buffer_.size() - used_) {
+            if (n > 0) {
+                std::memcpy(buffer_.data() + used_, data, n);
+                used_ += n;
+            }
+            return;
+        }
+        bytesInPieces(data, n);
+    }
+    void u32(std::uint32_t v)
+    {
+        if (std::uint8_t* room = reserve(4)) {
+            dte_tel_file::putU32(room, v);
+        }
+    }
     // A text as u32 length and its bytes, without a terminating zero.
     void text(const char* text);
     // Writes out what the buffer holds; false when any write failed.
@@ -71,6 +94,8 @@ public:
 
 private:
     bool drain();
+    std::uint8_t* reserveAfterDrain(std::size_t n);
+    void bytesInPieces(const void* data, std::size_t n);
 
     int fd_;
     DteTelFileBuffer buffer_;
@@ -80,7 +105,9 @@ private:
 
 // Reads an open file descriptor of a known size through a buffer. Every read is checked against
 // the bytes that remain; a read past the end, or a file that ends sooner than its size said,
-// fails, and after a failure every later read fails too.
+// fails, and after a failure every later read fails too. The buffer never holds bytes past the
+// size, and holds none after a failure, so a read that the buffered bytes can serve is checked
+// by one comparison, inline.
 class DteTelFileReader {
 public:
     DteTelFileReader(int fd, std::uint64_t size);
@@ -90,19 +117,63 @@ public:
     std::uint64_t remaining() const { return failed_ ? 0 : size_ - consumed_; }
     bool atEnd() const { return remaining() == 0; }
     bool failed() const { return failed_; }
-    void fail() { failed_ = true; }
+    void fail()
+    {
+        failed_ = true;
+        start_ = end_ = 0;
+    }
 
     // The next n bytes (n at most kViewLimit), valid until the next call; null when fewer remain.
-    const std::uint8_t* view(std::size_t n);
-    bool bytes(void* out, std::size_t n);
-    bool u32(std::uint32_t& v);
+    const std::uint8_t* view(std::size_t n)
+    {
+        if (n != 0 && n <= kViewLimit && n <= end_ - start_) {
+            return take(n);
+        }
+        return viewAfterFill(n);
+    }
+    bool bytes(void* out, std::size_t n)
+    {
+        if (n != 0 && n <= end_ - start_) {
+            std::memcpy(out, take(n), n);
+            return true;
+        }
+        return bytesInPieces(out, n);
+    }
+    bool u32(std::uint32_t& v)
+    {
+        const std::uint8_t* p = view(4);
+        if (p == nullptr) {
+            return false;
+        }
+        v = dte_tel_file::getU32(p);
+        return true;
+    }
     // A count whose entries take at least `minBytes` each: false when the file cannot hold them.
-    bool count(std::uint32_t& n, std::size_t minBytes);
+    bool count(std::uint32_t& n, std::size_t minBytes)
+    {
+        if (!u32(n)) {
+            return false;
+        }
+        if (static_cast<std::uint64_t>(n) * minBytes > remaining()) {
+            fail();
+            return false;
+        }
+        return true;
+    }
 
     static constexpr std::size_t kViewLimit = 4096;
 
 private:
+    const std::uint8_t* take(std::size_t n)
+    {
+        const std::uint8_t* p = buffer_.data() + start_;
+        start_ += n;
+        consumed_ += n;
+        return p;
+    }
     bool fill(std::size_t n);
+    const std::uint8_t* viewAfterFill(std::size_t n);
+    bool bytesInPieces(void* out, std::size_t n);
 
     int fd_;
     std::uint64_t size_;
