@@ -17,6 +17,9 @@ DteTelFileBuffer::DteTelFileBuffer(std::size_t size) : size_(size)
 {
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     data_ = mapped != MAP_FAILED ? static_cast<std::uint8_t*>(mapped) : nullptr;
+    if (data_ == nullptr) {
+        size_ = 0;
+    }
 }
 
 DteTelFileBuffer::~DteTelFileBuffer()

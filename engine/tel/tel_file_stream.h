@@ -3,32 +3,45 @@
 // can make it read, or allocate for, more than the file holds.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace dte_tel_file {
 
-inline void putU16(std::uint8_t* p, std::uint16_t v)
+// A number of T's size in the file's byte order: on a little-endian host its bytes are already
+// the file's; elsewhere they are placed one by one.
+template <typename T>
+inline void putLittleEndian(std::uint8_t* p, T v)
 {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-inline void putU32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (std::size_t i = 0; i < sizeof v; ++i) {
+            p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
     }
 }
 
-inline std::uint16_t getU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-inline std::uint32_t getU32(const std::uint8_t* p)
+template <typename T>
+inline T getLittleEndian(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    T v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (std::size_t i = 0; i < sizeof v; ++i) {
+            v = static_cast<T>(v | (static_cast<T>(p[i]) << (8 * i)));
+        }
+    }
+    return v;
 }
+
+inline void putU16(std::uint8_t* p, std::uint16_t v) { putLittleEndian(p, v); }
+inline void putU32(std::uint8_t* p, std::uint32_t v) { putLittleEndian(p, v); }
+inline std::uint16_t getU16(const std::uint8_t* p) { return getLittleEndian<std::uint16_t>(p); }
+inline std::uint32_t getU32(const std::uint8_t* p) { return getLittleEndian<std::uint32_t>(p); }
 
 }  // namespace dte_tel_file
 
@@ -42,11 +55,11 @@ public:
     DteTelFileBuffer& operator=(const DteTelFileBuffer&) = delete;
     // Null when no memory could be had.
     std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return data_ != nullptr ? size_ : 0; }
+    std::size_t size() const { return size_; }
 
 private:
     std::uint8_t* data_ = nullptr;
-    std::size_t size_;
+    std::size_t size_;  // 0 without memory
 };
 
 // Writes to an open file descriptor through a buffer; after the first failed write every later
