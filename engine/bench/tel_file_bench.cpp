@@ -1,17 +1,27 @@
 // Saving and loading a TEL file of 10,000 and of 100,000 steps with mixed parts (about 2 and
-// 23 MB), beside `cat` of the same file to /dev/null, in one run.
+// 22 MB), beside `cat` of the same file to /dev/null, in one run.
 //
-// Fairness: every side runs on the one CPU this process is pinned to (cat inherits it) and the
-// sides take turns round by round, so a slow moment of the shared machine falls on all of them;
-// the file is in the page cache for every side (each round reads or writes the same file). The
-// load is timed from the call to the TEL in hand; freeing the TEL afterwards is not timed. cat is
-// timed as a whole process (start-up included), as it is run; beside it the same read loop cat
-// runs, in this process, is reported as the strictest baseline.
+// Fairness: both sides are timed in this process by the same clock. The baseline is what
+// `cat FILE > /dev/null` does once it runs (as strace shows it): open, fstat, advise sequential
+// reading, a fresh 128 KiB buffer, read and write to /dev/null until the end, close. Timing cat as a
+// whole process would add its start-up (about a millisecond) to its side alone, which our side
+// does not pay; that figure is printed for reference only. Every side runs on the one CPU this
+// process is pinned to and the sides take turns round by round, so a slow moment of the shared
+// machine falls on all of them; the file is in the page cache for every side (each round reads
+// or writes the same file). The load is timed from the call to the TEL in hand; freeing the TEL
+// afterwards is not timed.
+//
+// Beside the ratios, two floors in the same rounds: the save's (writing the same bytes, already
+// in memory, to a new file beside the target and renaming it over the target, as the save does)
+// and a fresh load's (writing as many bytes of fresh memory as a loaded TEL holds).
 //
 //   tel_file_bench [rounds]   (default 9, at least 5)
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,14 +144,76 @@ bool runCat(const std::string& path)
     return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// What cat does, in this process: 128 KiB reads into one buffer.
-void readLoop(const std::string& path)
+// What cat does once it runs, in this process: a fresh 128 KiB buffer, reads written to /dev/null.
+void catLoop(const std::string& path)
 {
-    static std::vector<char> buffer(128 * 1024);
+    static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);  // the shell's redirection
+    constexpr std::size_t kCatBuffer = 128 * 1024;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        std::exit(1);
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    void* buffer = ::mmap(nullptr, kCatBuffer, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, kCatBuffer)) > 0) {
+        if (::write(devNull, buffer, static_cast<std::size_t>(n)) != n) {
+            std::exit(1);
+        }
+    }
+    ::munmap(buffer, kCatBuffer);
+    ::close(fd);
+}
+
+// The save's floor: the file's bytes, already in memory, written in 256 KiB pieces to a new file
+// beside the target, which is then renamed over the target.
+void writeAndRename(const std::string& path, const std::vector<char>& bytes)
+{
+    const std::string fresh = path + ".floor";
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, std::min<std::size_t>(256 * 1024, bytes.size() - done));
+        if (n <= 0) {
+            std::exit(1);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (fd < 0 || ::close(fd) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) {
+        std::exit(1);
+    }
+}
+
+// A fresh load's floor: as many bytes of fresh memory as a loaded TEL holds, each written once.
+void touchFreshMemory(std::size_t size)
+{
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        std::exit(1);
+    }
+    std::memset(memory, 1, size);
+    ::munmap(memory, size);
+}
+
+std::vector<char> fileBytes(const std::string& path)
+{
+    std::vector<char> bytes(std::filesystem::file_size(path));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        std::exit(1);
     }
     ::close(fd);
+    return bytes;
+}
+
+// The bytes a loaded TEL holds on the heap.
+std::size_t loadedTelBytes(const std::string& path)
+{
+    const std::size_t before = mallinfo2().uordblks;
+    const DteHandle loaded = DteLoadTelFile(path.c_str(), nullptr, nullptr);
+    const std::size_t held = mallinfo2().uordblks - before;
+    DteDestroyTel(loaded);
+    return held;
 }
 
 void pinToCurrentCpu()
@@ -185,14 +257,14 @@ std::vector<double> ratios(const std::vector<double>& a, const std::vector<doubl
 void printTimes(const char* what, const std::vector<double>& rounds, double mb)
 {
     const Spread s = spread(rounds);
-    std::printf("  %-22s %8.2f %8.2f %8.2f ms   %7.0f MB/s (median)\n", what, s.min * 1e3, s.median * 1e3, s.max * 1e3,
+    std::printf("  %-27s %8.2f %8.2f %8.2f ms   %7.0f MB/s (median)\n", what, s.min * 1e3, s.median * 1e3, s.max * 1e3,
                 mb / s.median);
 }
 
 void printRatio(const char* what, const std::vector<double>& a, const std::vector<double>& b)
 {
     const Spread s = spread(ratios(a, b));
-    std::printf("  %-22s %8.2f %8.2f %8.2f\n", what, s.min, s.median, s.max);
+    std::printf("  %-27s %8.2f %8.2f %8.2f\n", what, s.min, s.median, s.max);
 }
 
 void benchSize(const std::string& folder, std::uint32_t steps, int rounds)
@@ -203,8 +275,10 @@ void benchSize(const std::string& folder, std::uint32_t steps, int rounds)
         std::fprintf(stderr, "cannot save the benchmark TEL or run cat\n");
         std::exit(1);
     }
-    const double mb = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
-    std::vector<double> save, load, fresh, cat, loop;
+    const std::vector<char> bytes = fileBytes(path);
+    const double mb = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    const std::size_t held = loadedTelBytes(path);
+    std::vector<double> save, load, fresh, cat, catFresh, process, floorSave, floorFresh;
     for (int i = 0; i < rounds; ++i) {
         save.push_back(seconds([&] { DteSaveTelFile(tel, path.c_str()); }));
         DteHandle loaded = 0;
@@ -214,32 +288,38 @@ void benchSize(const std::string& folder, std::uint32_t steps, int rounds)
             std::exit(1);
         }
         DteDestroyTel(loaded);
-        cat.push_back(seconds([&] { runCat(path); }));
-        loop.push_back(seconds([&] { readLoop(path); }));
+        cat.push_back(seconds([&] { catLoop(path); }));
+        process.push_back(seconds([&] { runCat(path); }));
+        floorSave.push_back(seconds([&] { writeAndRename(path, bytes); }));
     }
     std::vector<DteHandle> kept;
     for (int i = 0; i < rounds; ++i) {
         DteHandle loaded = 0;
         fresh.push_back(seconds([&] { loaded = DteLoadTelFile(path.c_str(), nullptr, nullptr); }));
         kept.push_back(loaded);
-        cat.push_back(seconds([&] { runCat(path); }));
+        catFresh.push_back(seconds([&] { catLoop(path); }));
+        floorFresh.push_back(seconds([&] { touchFreshMemory(held); }));
     }
     for (DteHandle loaded : kept) {
         DteDestroyTel(loaded);
     }
     DteDestroyTel(tel);
-    std::printf("%u steps, %.1f MB, %d rounds (min, median, max):\n", steps, mb, rounds);
+    std::printf("%u steps, %.1f MB (%.1f MB on the heap once loaded), %d rounds (min, median, max):\n", steps, mb,
+                static_cast<double>(held) / (1024.0 * 1024.0), rounds);
     printTimes("save", save, mb);
     printTimes("load, memory reused", load, mb);
     printTimes("load, fresh memory", fresh, mb);
-    printTimes("cat to /dev/null", cat, mb);
-    printTimes("read loop in process", loop, mb);
-    std::printf("  ratio, round by round (goal: at most 4 against cat):\n");
+    printTimes("cat's work", cat, mb);
+    printTimes("cat's work (fresh rounds)", catFresh, mb);
+    printTimes("cat as a process", process, mb);
+    printTimes("floor: write + rename", floorSave, mb);
+    printTimes("floor: fresh memory", floorFresh, mb);
+    std::printf("  ratio to cat's work, round by round (goal: at most 4):\n");
     printRatio("save / cat", save, cat);
-    printRatio("load reused / cat", load, std::vector<double>(cat.begin(), cat.begin() + rounds));
-    printRatio("load fresh / cat", fresh, std::vector<double>(cat.begin() + rounds, cat.end()));
-    printRatio("save / read loop", save, loop);
-    printRatio("load reused / read loop", load, loop);
+    printRatio("load reused / cat", load, cat);
+    printRatio("load fresh / cat", fresh, catFresh);
+    printRatio("floor save / cat", floorSave, cat);
+    printRatio("floor fresh / cat", floorFresh, catFresh);
     std::printf("  per step (median): save %.0f ns, load reused %.0f ns, load fresh %.0f ns\n\n",
                 spread(save).median / steps * 1e9, spread(load).median / steps * 1e9, spread(fresh).median / steps * 1e9);
 }

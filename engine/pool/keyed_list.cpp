@@ -53,6 +53,20 @@ DteStatus DteKeyedList::append(std::uint32_t key, void* data)
     return kDteSuccess;
 }
 
+std::size_t DteKeyedList::appendAll(void* const* data, std::size_t n)
+{
+    std::lock_guard guard(lock_);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t key = issueKey();
+        try {
+            cells_.push_back(DteListCell{0, key, 1, data[i]});
+        } catch (const std::bad_alloc&) {
+            return i;
+        }
+    }
+    return n;
+}
+
 DteStatus DteKeyedList::insert(std::uint32_t& key, void* data, std::uint32_t beforeKey)
 {
     std::lock_guard guard(lock_);

@@ -3,6 +3,7 @@
 // registry use it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -45,6 +46,9 @@ public:
     void restartKeysAfter(std::uint32_t last);
 
     DteStatus append(std::uint32_t key, void* data);
+    // Appends each of the n data pointers under the list's next key, taking the lock once; how
+    // many were appended (fewer only when memory ran out; the rest stay the caller's).
+    std::size_t appendAll(void* const* data, std::size_t n);
     // A key of 0 first receives the next key; the cell goes before the cell with beforeKey, or
     // at the end when beforeKey is 0 or the list is empty.
     DteStatus insert(std::uint32_t& key, void* data, std::uint32_t beforeKey);

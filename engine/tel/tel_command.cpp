@@ -86,14 +86,18 @@ DteTelCommand* DteInitTelCommands(DteTelCommand* array, std::uint16_t n)
     if (n == 0) {
         return array;
     }
-    if (array == nullptr) {
+    // A new array's records start out as DteTelCommand{}; a given array's are made so.
+    const bool made = array == nullptr;
+    if (made) {
         array = new (std::nothrow) DteTelCommand[n];
         if (array == nullptr) {
             return nullptr;
         }
     }
     for (std::uint16_t i = 0; i < n; ++i) {
-        array[i] = DteTelCommand{};
+        if (!made) {
+            array[i] = DteTelCommand{};
+        }
         array[i].count = n;
     }
     return array;

@@ -12,6 +12,7 @@
 // the record unbound (component id 0, counted); an empty browse cache leaves it as saved.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -60,9 +61,15 @@ private:
     DteHandle database_ = 0;
     bool databaseEmpty_ = true;
     bool cacheEmpty_ = true;
+    // Found by a record's name without copying it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
     // By name bytes (with the terminating zero the names carry): the internal components the
     // Service Provider lists under the same id, name and group count, in database order.
-    std::unordered_map<std::string, std::vector<Candidate>> candidates_;
+    std::unordered_map<std::string, std::vector<Candidate>, NameHash, std::equal_to<>> candidates_;
     std::vector<const DteComponentRecord*> taken_;
 };
 
@@ -127,8 +134,8 @@ bool ConnectionComponents::bind(DteTelCommand& record)
     if (record.componentName == nullptr) {
         return false;
     }
-    std::string name(record.componentName);
-    name.push_back('\0');
+    // The record's name with its terminating zero, as the candidates' names are kept.
+    const std::string_view name(record.componentName, std::strlen(record.componentName) + 1);
     auto found = candidates_.find(name);
     if (found == candidates_.end()) {
         return false;

@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dmi/dmistruct.h"
 #include "engine/dte_tel_file.h"
@@ -147,12 +148,11 @@ bool readParts(DteTelFileReader& in, DteTelCommand& r, const Presence& has)
     return !has.files || (r.files = readFiles(in)) != nullptr;
 }
 
-// One record and its parts into r, shown to the hook.
-bool readRecord(DteTelFileReader& in, DteTelCommand& r, const DteTelRecordHook* hook)
+// One record (its bytes already viewed) and its parts into r, shown to the hook.
+bool readRecordAt(DteTelFileReader& in, const std::uint8_t* bytes, DteTelCommand& r, const DteTelRecordHook* hook)
 {
-    const std::uint8_t* bytes = in.view(kRecordSize);
     Presence has;
-    if (bytes == nullptr || !decodeRecord(bytes, r, has)) {
+    if (!decodeRecord(bytes, r, has)) {
         in.fail();
         return false;
     }
@@ -165,41 +165,40 @@ bool readRecord(DteTelFileReader& in, DteTelCommand& r, const DteTelRecordHook* 
     return true;
 }
 
-// Frees what one record read on its own owns (not by its count, which names its step's records).
-void freeRecord(DteTelCommand& r)
-{
-    r.count = 1;
-    DteFreeTelCommands(&r, 0);
-}
-
-// One step: its first record (whose count, 0 taken as 1, gives its records) and the others.
+// One step: its first record (whose count, 0 taken as 1, gives its records) and the others, read
+// straight into the step's array. The count is checked against what remains before the array is
+// made; a record that fails leaves what it read to the step, which is freed whole.
 DteTelStep* readStep(DteTelFileReader& in, const DteTelRecordHook* hook)
 {
-    DteTelCommand first;
-    if (!readRecord(in, first, hook)) {
-        freeRecord(first);
+    const std::uint8_t* bytes = in.view(kRecordSize);
+    if (bytes == nullptr || getU32(bytes + kTag) != kDteTelCommandTag) {
+        in.fail();
         return nullptr;
     }
-    const std::uint16_t n = first.count == 0 ? 1 : first.count;
+    const std::uint16_t count = getU16(bytes + kCount);
+    const std::uint16_t n = count == 0 ? 1 : count;
     if (static_cast<std::uint64_t>(n - 1) * kRecordSize > in.remaining()) {
-        freeRecord(first);
         in.fail();
         return nullptr;
     }
     DteTelCommand* array = DteInitTelCommands(nullptr, n);
     DteTelStep* step = array != nullptr ? DteNewTelStep(array) : nullptr;
     if (step == nullptr) {
-        freeRecord(first);
         delete[] array;
         in.fail();
         return nullptr;
     }
-    // The array takes over the first record's parts; each further record is read in its place.
-    array[0] = first;
+    // The first record keeps the count n: the step is freed by it whatever the file said.
+    const bool first = readRecordAt(in, bytes, array[0], hook);
     array[0].count = n;
-    first = DteTelCommand{};
+    if (!first) {
+        DteFreeTelStep(step);
+        return nullptr;
+    }
     for (std::uint16_t i = 1; i < n; ++i) {
-        if (!readRecord(in, array[i], hook)) {
+        bytes = in.view(kRecordSize);
+        if (bytes == nullptr || !readRecordAt(in, bytes, array[i], hook)) {
+            in.fail();
             DteFreeTelStep(step);
             return nullptr;
         }
@@ -234,18 +233,35 @@ bool beginsWithTag(int fd)
     return got == static_cast<ssize_t>(sizeof head) && getU32(head) == kDteTelCommandTag;
 }
 
-// Reads every step into the TEL; a status for the first failure.
+void freeSteps(void* const* steps, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        DteFreeTelStep(static_cast<DteTelStep*>(steps[i]));
+    }
+}
+
+// Reads every step, then hands them all to the TEL at once (the TEL's lock taken once); a status
+// for the first failure, which leaves the TEL empty and frees what was read.
 DteStatus readSteps(DteTelFileReader& in, DteKeyedList& tel, const DteTelRecordHook* hook)
 {
+    std::vector<void*> steps;
+    try {
+        steps.reserve(static_cast<std::size_t>(in.remaining() / kRecordSize));  // a step takes a record at least
+    } catch (const std::bad_alloc&) {
+        return dte_status::kMallocFailed;
+    }
     while (!in.atEnd()) {
         DteTelStep* step = readStep(in, hook);
         if (step == nullptr) {
+            freeSteps(steps.data(), steps.size());
             return dte_status::kTelReadFailed;
         }
-        if (tel.append(tel.nextKey(), step) != kDteSuccess) {
-            DteFreeTelStep(step);
-            return dte_status::kMallocFailed;
-        }
+        steps.push_back(step);
+    }
+    const std::size_t appended = tel.appendAll(steps.data(), steps.size());
+    if (appended < steps.size()) {
+        freeSteps(steps.data() + appended, steps.size() - appended);
+        return dte_status::kMallocFailed;
     }
     return kDteSuccess;
 }

@@ -17,6 +17,9 @@ DteTelFileBuffer::DteTelFileBuffer(std::size_t size) : size_(size)
 {
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     data_ = mapped != MAP_FAILED ? static_cast<std::uint8_t*>(mapped) : nullptr;
+    if (data_ == nullptr) {
+        size_ = 0;
+    }
 }
 
 DteTelFileBuffer::~DteTelFileBuffer()
@@ -46,21 +49,17 @@ bool DteTelFileWriter::drain()
     return !failed_;
 }
 
-std::uint8_t* DteTelFileWriter::reserve(std::size_t n)
+std::uint8_t* DteTelFileWriter::reserveAfterDrain(std::size_t n)
 {
-    if (failed_ || n > buffer_.size()) {
+    if (failed_ || n > buffer_.size() || !drain()) {
         failed_ = true;
         return nullptr;
     }
-    if (buffer_.size() - used_ < n && !drain()) {
-        return nullptr;
-    }
-    std::uint8_t* room = buffer_.data() + used_;
-    used_ += n;
-    return room;
+    used_ = n;
+    return buffer_.data();
 }
 
-void DteTelFileWriter::bytes(const void* data, std::size_t n)
+void DteTelFileWriter::bytesInPieces(const void* data, std::size_t n)
 {
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (n > 0 && !failed_) {
@@ -75,18 +74,18 @@ void DteTelFileWriter::bytes(const void* data, std::size_t n)
     }
 }
 
-void DteTelFileWriter::u32(std::uint32_t v)
-{
-    if (std::uint8_t* room = reserve(4)) {
-        dte_tel_file::putU32(room, v);
-    }
-}
-
 void DteTelFileWriter::text(const char* text)
 {
     const std::size_t n = text != nullptr ? std::strlen(text) : 0;
     if (n > 0xFFFFFFFFu) {
         failed_ = true;
+        return;
+    }
+    if (!failed_ && 4 + n <= buffer_.size() - used_) {
+        std::uint8_t* room = buffer_.data() + used_;
+        dte_tel_file::putU32(room, static_cast<std::uint32_t>(n));
+        std::memcpy(room + 4, text, n);
+        used_ += 4 + n;
         return;
     }
     u32(static_cast<std::uint32_t>(n));
@@ -100,7 +99,8 @@ DteTelFileReader::DteTelFileReader(int fd, std::uint64_t size)
 {
 }
 
-// Makes n bytes (n <= the buffer's size, n <= remaining) available from start_.
+// Makes n bytes (n <= the buffer's size, n <= remaining) available from start_, reading no byte
+// past the file's size.
 bool DteTelFileReader::fill(std::size_t n)
 {
     if (end_ - start_ >= n) {
@@ -109,39 +109,38 @@ bool DteTelFileReader::fill(std::size_t n)
     std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
+    const std::uint64_t unread = size_ - consumed_ - end_;
+    const std::size_t room = buffer_.size() - end_;
+    const std::size_t want = unread < room ? static_cast<std::size_t>(unread) : room;
+    std::size_t got = 0;
     while (end_ < n) {
-        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (got < 0 && errno == EINTR) {
+        const ssize_t piece = ::read(fd_, buffer_.data() + end_, want - got);
+        if (piece < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            failed_ = true;  // the file is shorter than its size said, or cannot be read
+        if (piece <= 0) {
+            fail();  // the file is shorter than its size said, or cannot be read
             return false;
         }
-        end_ += static_cast<std::size_t>(got);
+        end_ += static_cast<std::size_t>(piece);
+        got += static_cast<std::size_t>(piece);
     }
     return true;
 }
 
-const std::uint8_t* DteTelFileReader::view(std::size_t n)
+const std::uint8_t* DteTelFileReader::viewAfterFill(std::size_t n)
 {
     if (failed_ || n > kViewLimit || n > remaining()) {
-        failed_ = true;
+        fail();
         return nullptr;
     }
-    if (!fill(n)) {
-        return nullptr;
-    }
-    const std::uint8_t* p = buffer_.data() + start_;
-    start_ += n;
-    consumed_ += n;
-    return p;
+    return fill(n) ? take(n) : nullptr;
 }
 
-bool DteTelFileReader::bytes(void* out, std::size_t n)
+bool DteTelFileReader::bytesInPieces(void* out, std::size_t n)
 {
     if (failed_ || n > remaining()) {
-        failed_ = true;
+        fail();
         return false;
     }
     auto* p = static_cast<std::uint8_t*>(out);
@@ -150,33 +149,9 @@ bool DteTelFileReader::bytes(void* out, std::size_t n)
         if (!fill(piece)) {
             return false;
         }
-        std::memcpy(p, buffer_.data() + start_, piece);
-        start_ += piece;
-        consumed_ += piece;
+        std::memcpy(p, take(piece), piece);
         p += piece;
         n -= piece;
-    }
-    return true;
-}
-
-bool DteTelFileReader::u32(std::uint32_t& v)
-{
-    const std::uint8_t* p = view(4);
-    if (p == nullptr) {
-        return false;
-    }
-    v = dte_tel_file::getU32(p);
-    return true;
-}
-
-bool DteTelFileReader::count(std::uint32_t& n, std::size_t minBytes)
-{
-    if (!u32(n)) {
-        return false;
-    }
-    if (static_cast<std::uint64_t>(n) * minBytes > remaining()) {
-        failed_ = true;
-        return false;
     }
     return true;
 }

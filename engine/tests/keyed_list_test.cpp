@@ -78,6 +78,26 @@ TEST_F(Handles, KeysStartAtOneAndSkipZeroOnWrap)
     EXPECT_EQ(list.nextKey(), 1u) << "0 is never issued";
 }
 
+TEST_F(Handles, AppendAllAddsAtTheEndUnderTheNextKeys)
+{
+    DteKeyedList list(kTel);
+    int first = 1, second = 2, third = 3;
+    ASSERT_EQ(list.append(list.nextKey(), &first), kDteSuccess);
+    list.restartKeysAfter(5);
+    void* more[] = {&second, &third};
+    EXPECT_EQ(list.appendAll(more, 2), 2u);
+    EXPECT_EQ(list.appendAll(more, 0), 0u);
+    std::vector<std::uint32_t> keys;
+    std::vector<void*> data;
+    list.forEach([&](const DteListCell& cell) {
+        keys.push_back(cell.key);
+        data.push_back(cell.data);
+    });
+    EXPECT_EQ(keys, (std::vector<std::uint32_t>{1, 6, 7}));
+    EXPECT_EQ(data, (std::vector<void*>{&first, &second, &third}));
+    EXPECT_EQ(list.nextKey(), 8u);
+}
+
 TEST_F(Handles, UnknownHandlesNeverFault)
 {
     const DteHandle bogus = 0x7FFFFFF0;
