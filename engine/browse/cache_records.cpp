@@ -76,3 +76,18 @@ std::uint16_t DteCacheRemoveComponent(DteHandle cache, DmiId componentId)
     DteDeleteComponentRecord(taken);
     return 1;
 }
+
+std::uint16_t DteCacheRemoveGroup(DteHandle cache, DmiId componentId, DmiId groupId)
+{
+    DteDbWriteGuard guard(cache);
+    DteComponentRecord* component = guard.held() ? DteDbComponent(cache, componentId) : nullptr;
+    DteGroupRecord* taken = component != nullptr ? DteDbGroup(component, groupId) : nullptr;
+    if (taken == nullptr || DteHandleRemove(component->groups, groupId) != kDteSuccess) {
+        return 0;
+    }
+    DteDeleteGroupRecord(taken);
+    if (component->groupCount > 0) {
+        component->groupCount -= 1;
+    }
+    return 1;
+}

@@ -29,3 +29,6 @@ void DteCacheCountGroups(DteHandle cache, DmiId componentId, std::uint32_t count
 // Takes the component out of the cache and frees it with everything it holds, once no reader
 // or scan step holds it; 1 when it was there.
 std::uint16_t DteCacheRemoveComponent(DteHandle cache, DmiId componentId);
+// The same for one group of a cached component (its group count goes down by one); 1 when it
+// was there.
+std::uint16_t DteCacheRemoveGroup(DteHandle cache, DmiId componentId, DmiId groupId);

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "dmi/dmitypes.h"
 #include "engine/dte_connection.h"
@@ -38,8 +40,13 @@ struct DteConnection {
     DteTextHolder rpcType;
     DteTextHolder transport;
     DmiString* subscriberAddress = nullptr;  // released through the client library
-    std::uint32_t subscriptionWords[2] = {0, 0};
-    DteRequestBlock indicationRequest{};  // row commands of the indication subscription
+    std::uint32_t subscriptionGroupId = 0;   // the SP's subscription group on component 1
+    std::uint32_t filterGroupId = 0;         // the SP's filter group on component 1
+    // The rows of the indication subscription: row data of two rows, the subscription row and
+    // the filter row, each with its class string and its keys (kept for the unsubscribe).
+    DteRequestBlock indicationRequest{};
+    // Indication callbacks acting on the connection now (see DteAwaitIndicationHolds).
+    std::atomic<std::uint32_t> indicationHolds{0};
 
     // Lifetime.
     std::uint32_t id = 0;
@@ -102,5 +109,14 @@ void DteStopBrowseScan(DteConnection& connection);
 void DteStartBrowseScan(DteConnection* connection);
 
 // Steps other engine modules own, called by the connect and the destruction.
-void DteSubscribeIndications(DteConnection& connection);
+DteStatus DteSubscribeIndications(DteConnection& connection);
 void DteUnsubscribeIndications(DteConnection& connection);
+
+// Calls `choose` with the open connections in list order, under the list's lock: none of them
+// is closed before `choose` returns, since a close takes its connection out under that lock.
+void DteWithOpenConnections(const std::function<void(const std::vector<DteConnection*>&)>& choose);
+
+// A close, once the connection is out of the list: waits (up to the timing profile's bound) until
+// no indication callback acts on it any more. True when the caller then gives up the list's
+// reference; false when callbacks still act on it after the bound: the last of them gives it up.
+bool DteAwaitIndicationHolds(DteConnection& connection);

@@ -57,7 +57,9 @@ void closeTakenOut(DteConnection* connection)
 {
     connection->open.store(0);
     DteStopBrowseScan(*connection);
-    DteReleaseConnection(connection);
+    if (DteAwaitIndicationHolds(*connection)) {
+        DteReleaseConnection(connection);
+    }
 }
 
 }  // namespace
@@ -148,6 +150,15 @@ std::uint32_t DteConnectionNumber(const DteConnection* connection)
 std::uint16_t DteIsConnectionOpen(const DteConnection* connection)
 {
     return DteConnectionNumber(connection) != 0 ? 1 : 0;
+}
+
+void DteWithOpenConnections(const std::function<void(const std::vector<DteConnection*>&)>& choose)
+{
+    DteKeyedList& list = connectionList();
+    std::lock_guard guard(list.lock());
+    std::vector<DteConnection*> open;
+    list.forEach([&](DteListCell& cell) { open.push_back(static_cast<DteConnection*>(cell.data)); });
+    choose(open);
 }
 
 DteConnection* DteNextLocalConnection(const DteConnection* connection)

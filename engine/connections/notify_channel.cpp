@@ -148,6 +148,16 @@ std::uint16_t DtePostEventLine(const char* text)
     return isSubscribed ? 1 : 0;
 }
 
+std::uint16_t DtePostEventLine(std::string&& line)
+{
+    const bool isSubscribed = withSubscriber(kDteChannelEvents, [&](DteChannelSink& sink, std::uint32_t message) {
+        DteChannelPayload payload;
+        payload.line = std::move(line);
+        sink.post(message, std::move(payload));
+    });
+    return isSubscribed ? 1 : 0;
+}
+
 std::uint16_t DteSendMonitorLine(const char* text)
 {
     const bool isSubscribed = withSubscriber(kDteChannelTestMonitor, [&](DteChannelSink& sink, std::uint32_t message) {

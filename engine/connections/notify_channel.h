@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/dte_channels.h"
 #include "engine/dte_types.h"
@@ -29,6 +30,8 @@ std::uint16_t DtePostGroupDeleted(const DteConnection* connection, std::uint16_t
 // Channel 3: 0 when not subscribed; else 1 (also when the line could not be copied and nothing
 // was posted).
 std::uint16_t DtePostEventLine(const char* text);
+// The same for a line already made (moved into the post, not copied).
+std::uint16_t DtePostEventLine(std::string&& line);
 // Channel 4: 0 when not subscribed; else the sink has copied the line and 1 is returned.
 std::uint16_t DteSendMonitorLine(const char* text);
 // Channel 5.

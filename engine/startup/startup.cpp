@@ -4,6 +4,7 @@
 #include "engine/dte.h"
 #include "engine/dte_sp_values.h"
 #include "engine/dte_browse.h"
+#include "engine/dte_indications.h"
 #include "startup/startup_steps.h"
 #include "pool/thread_pool.h"
 
@@ -49,7 +50,7 @@ std::uint16_t DteStartup(DteStartupBlock* block)
     }
     if (status != kDteSuccess) {
         // A failed start-up leaves nothing running behind it.
-        DteStopIndications();
+        DteUnregisterIndications();
         DteFreePageCache();
         DteStopThreads();
         return 0;
@@ -64,7 +65,7 @@ void DteShutdown()
         return;
     }
     DteReleaseClientLists();
-    DteStopIndications();
+    DteUnregisterIndications();
     DteEndRunLogging();
     DteCloseSessions();
     DteFreeBrowseBuffers();

@@ -13,9 +13,6 @@ void DteSetUpClientLibrary();
 void DteReleaseClientLists();
 // Gives the session registry its type.
 void DteSetUpSessionRegistry();
-// Registers the indication callbacks and starts their delivery.
-DteStatus DteRegisterIndications();
-void DteStopIndications();
 // Ends the run's logging: the run issues nothing more, the commands with executors finish, and
 // the logger writes every block they left to log and ends (its file is then closed).
 void DteEndRunLogging();

@@ -8,7 +8,7 @@
 
 namespace enginetest {
 
-LocalSp::LocalSp()
+LocalSp::LocalSp(bool tcp)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "engine-sp-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -22,10 +22,16 @@ LocalSp::LocalSp()
     ::setenv("DMISPD_SOCKET", socket.c_str(), 1);
     options_.dataDir = folder_ + "/data";
     options_.socketPath = socket;
-    options_.tcp = false;
+    options_.tcp = tcp;
+    options_.tcpPort = 0;
     options_.faults = true;
     options_.workers = 64;
     server_ = dmispd::Server::start(options_, error_);
+}
+
+std::string LocalSp::remoteTarget() const
+{
+    return "127.0.0.1:" + std::to_string(server_ != nullptr ? server_->tcpPort() : 0);
 }
 
 bool LocalSp::restart()

@@ -13,7 +13,8 @@ namespace enginetest {
 
 class LocalSp {
 public:
-    LocalSp();
+    // With `tcp`, remote clients reach it too, on a free TCP port of 127.0.0.1.
+    explicit LocalSp(bool tcp = false);
     ~LocalSp();
     LocalSp(const LocalSp&) = delete;
     LocalSp& operator=(const LocalSp&) = delete;
@@ -25,6 +26,8 @@ public:
     // normally); count 0 with a delay makes every call slow; all zero clears the switch.
     void setFault(std::uint32_t command, DmiErrorStatus status, std::uint32_t count, std::uint32_t delayMs);
     dmispd::Server& server() { return *server_; }
+    // "127.0.0.1:port" (for an SP started with tcp).
+    std::string remoteTarget() const;
     // Stops the Service Provider and starts it again on the same data folder and socket (its
     // stored database stays; sessions do not); false when it did not start.
     bool restart();

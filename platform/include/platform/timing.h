@@ -18,6 +18,7 @@ struct TimingProfile {
     std::uint32_t indicationBaseMs = 50;     // indication busy wait, grows per try
     std::uint32_t indicationStepMs = 10;
     std::uint32_t scanWaitLimitMs = 120000;  // the longest a command or an indication waits for a browse scan
+    std::uint32_t indicationCloseWaitMs = 5000;  // the longest a disconnect waits for callbacks acting on it
     // Engine waits.
     std::uint32_t schedulerBusyWaitMs = 100;
     std::uint32_t schedulerIdleWaitMs = 15000;
