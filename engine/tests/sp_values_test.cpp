@@ -29,13 +29,26 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        // The browse cache lists the component installed after the connect.
+        // The browse cache lists the component installed after the connect. The rescan may
+        // still be waiting for an executor (or give way to one an indication started) while
+        // the state shows the connect's scan as done, so wait for the component itself.
         DteRequestBrowseRescan(connection);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (DteGetBrowseScanState(connection) != dte_scan_state::kDone && std::chrono::steady_clock::now() < until) {
+        while (!(DteGetBrowseScanState(connection) == dte_scan_state::kDone && cacheListsComponent()) &&
+               std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         ASSERT_EQ(DteGetBrowseScanState(connection), dte_scan_state::kDone);
+        ASSERT_TRUE(cacheListsComponent());
+    }
+    bool cacheListsComponent() const
+    {
+        const DteHandle cache = connection->browseCache.load();
+        if (cache == 0) {
+            return false;
+        }
+        DteDbReadGuard guard(cache);
+        return DteDbComponent(cache, componentId) != nullptr;
     }
     DteRequestBlock blockOf(DmiId group, DmiId attribute, std::uint32_t row = 0)
     {
