@@ -13,6 +13,7 @@
 #include "browse/scan_control.h"
 #include "browse_fixture_engine.h"
 #include "browse_tree_fixture_engine.h"
+#include "indication_fixture_engine.h"
 #include "connections/connection.h"
 #include "dmi/dmilink.h"
 #include "engine/dte.h"
@@ -108,6 +109,9 @@ protected:
     {
         std::string messages;
         ASSERT_NE(enginetest::installMif(direct, mif, nullptr, &messages), 0u) << messages;
+        // The engine's callback for the SP's indication of it (a rescan of the open connections)
+        // has run before the test goes on.
+        ASSERT_TRUE(enginetest::awaitIndications(sp.folder() + "/sp.sock"));
     }
     DteConnection* connect() { return DteOpenConnection("", "local", ""); }
     // Waits (at most a guard time) until no scan runs.

@@ -1,5 +1,6 @@
 #include "indication_fixture_engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -278,6 +279,29 @@ DmiErrorStatus SpControl::injectNotice(bool expired, const DmiRowData& subscript
         auto& w = *static_cast<dmi::wire::Writer*>(out);
         w.u8(expired ? 1 : 0);
         w.rowDataPtr(&subscription);
+    });
+}
+
+bool awaitIndications(const std::string& socketPath)
+{
+    constexpr DmiId kMarker = 0xA11;
+    EventMonitorSink sink;
+    SpControl control(socketPath);
+    DmiAttributeData value{};
+    value.id = 1;
+    value.data.type = 5;
+    DmiAttributeValues values{1, &value};
+    DmiRowData row{1, kMarker, nullptr, nullptr, &values};
+    DmiMultiRowData rows{1, &row};
+    if (control.injectEvent(1, 0, nullptr, &rows) != 0) {
+        return false;
+    }
+    // The marker's account ends with its one value's blank line.
+    const std::string markerGroup = "  Group Id: 0xA11 (2577)";
+    return eventually([&] {
+        const Lines lines = sink.lines();
+        const auto at = std::find(lines.begin(), lines.end(), markerGroup);
+        return at != lines.end() && lines.end() - at >= 10;
     });
 }
 

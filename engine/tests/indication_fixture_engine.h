@@ -102,6 +102,12 @@ struct SubscriptionRow {
     std::string date6;
 };
 
+// Returns once the started engine's callbacks have handled every indication the SP at the socket
+// sent before: an event injected now comes after them (one delivery thread, in order), and its
+// account is waited for on the Event Monitor's channel, which this takes meanwhile (for tests that
+// do not subscribe that channel themselves). False after 30 s.
+bool awaitIndications(const std::string& socketPath);
+
 class LocalSp;
 // The rows of the group of component 1 with that class string, in the SP's database.
 std::vector<SubscriptionRow> subscriptionRows(LocalSp& sp, const char* className);
