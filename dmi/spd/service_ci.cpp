@@ -122,6 +122,7 @@ bool Service::routedGroup(std::uint32_t comp, std::uint32_t group) {
 std::optional<Result> Service::ciGetAttribute(std::uint32_t comp, std::uint32_t group, std::uint32_t attr,
                                               const DmiAttributeValues* keys, const std::string& language,
                                               Writer& w) {
+    if (!ci_.serves(comp)) return std::nullopt;  // no instrumentation of this component
     std::uint32_t reg = 0;
     Attribute def;
     {
@@ -159,6 +160,7 @@ std::optional<Result> Service::ciGetAttribute(std::uint32_t comp, std::uint32_t 
 
 std::optional<Result> Service::ciGetMultiple(const DmiMultiRowRequest& request, const std::string& language,
                                              Writer& w) {
+    if (!ci_.serves(std::nullopt)) return std::nullopt;
     {
         std::shared_lock lock(dbMutex_);
         bool any = false;
@@ -293,6 +295,7 @@ std::optional<Result> Service::ciGetMultiple(const DmiMultiRowRequest& request, 
 std::optional<Result> Service::ciSetAttribute(std::uint32_t comp, std::uint32_t group, std::uint32_t attr,
                                               const DmiAttributeValues* keys, std::uint32_t mode,
                                               const DmiDataUnion* value, const std::string& language) {
+    if (!ci_.serves(comp)) return std::nullopt;
     std::uint32_t reg = 0;
     {
         std::shared_lock lock(dbMutex_);
@@ -334,6 +337,7 @@ std::optional<Result> Service::ciSetAttribute(std::uint32_t comp, std::uint32_t 
 
 std::optional<Result> Service::ciSetMultiple(std::uint32_t mode, const DmiMultiRowData& rows,
                                              const std::string& language) {
+    if (!ci_.serves(std::nullopt)) return std::nullopt;
     {
         std::shared_lock lock(dbMutex_);
         bool any = false;
@@ -370,6 +374,7 @@ std::optional<Result> Service::ciSetMultiple(std::uint32_t mode, const DmiMultiR
 }
 
 std::optional<Result> Service::ciRowChange(bool add, const DmiRowData& row) {
+    if (!ci_.serves(row.compId)) return std::nullopt;
     std::uint32_t reg = 0;
     {
         std::shared_lock lock(dbMutex_);
