@@ -67,6 +67,16 @@ Routing routingOf(const CiRouter& ci, std::uint32_t comp, const Group& g) {
     return r;
 }
 
+// The attribute of a group of a component, with its group; null when one of them is missing.
+const Attribute* storedAttribute(const Database& db, std::uint32_t comp, std::uint32_t group, std::uint32_t attr,
+                                 const Group*& g) {
+    const Component* c = db.component(comp);
+    g = c != nullptr ? findGroup(*c, group) : nullptr;
+    if (g == nullptr) return nullptr;
+    const int at = attributeIndex(*g, attr);
+    return at < 0 ? nullptr : &g->attributes[static_cast<std::size_t>(at)];
+}
+
 // An error that leaves out one attribute of a whole-row answer instead of failing it.
 bool attributeLevel(DmiErrorStatus s) {
     return s == DMIERR_ATTRIBUTE_NOT_FOUND || s == DMIERR_ILLEGAL_TO_GET ||
@@ -127,12 +137,10 @@ std::optional<Result> Service::ciGetAttribute(std::uint32_t comp, std::uint32_t 
     Attribute def;
     {
         std::shared_lock lock(dbMutex_);
-        const Component* c = db_.component(comp);
-        const Group* g = c != nullptr ? findGroup(*c, group) : nullptr;
-        if (g == nullptr) return std::nullopt;
-        const int at = attributeIndex(*g, attr);
-        if (at < 0) return std::nullopt;
-        const Attribute& a = g->attributes[static_cast<std::size_t>(at)];
+        const Group* g = nullptr;
+        const Attribute* found = storedAttribute(db_, comp, group, attr, g);
+        if (found == nullptr) return std::nullopt;
+        const Attribute& a = *found;
         const auto route = a.instrumented ? ci_.covering(comp, group, attr) : std::nullopt;
         def = a;
         // A stored attribute of a group whose rows the instrumentation holds: the row is the
@@ -299,12 +307,10 @@ std::optional<Result> Service::ciSetAttribute(std::uint32_t comp, std::uint32_t 
     std::uint32_t reg = 0;
     {
         std::shared_lock lock(dbMutex_);
-        const Component* c = db_.component(comp);
-        const Group* g = c != nullptr ? findGroup(*c, group) : nullptr;
-        if (g == nullptr) return std::nullopt;
-        const int at = attributeIndex(*g, attr);
-        if (at < 0) return std::nullopt;
-        const Attribute& a = g->attributes[static_cast<std::size_t>(at)];
+        const Group* g = nullptr;
+        const Attribute* found = storedAttribute(db_, comp, group, attr, g);
+        if (found == nullptr) return std::nullopt;
+        const Attribute& a = *found;
         const auto route = a.instrumented ? ci_.covering(comp, group, attr) : std::nullopt;
         if (!route) return std::nullopt;
         if (a.access == DMI_READ_ONLY) return failed(DMIERR_ILLEGAL_TO_SET);
