@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -107,7 +106,7 @@ std::shared_ptr<Link> Link::open(const Endpoint& where, const std::string& subsc
     if (rd.failed()) status = DMIERR_RPC_GENERAL_FAILURE;
     if (status != 0) return nullptr;
     std::shared_ptr<Link> link(new Link(where, std::move(fd), std::move(unasked)));
-    if (!link->kick_.valid() || !link->startThread()) {
+    if (!link->startThread()) {
         status = DMIERR_RPC_LOW_RESOURCES;
         return nullptr;
     }
@@ -115,8 +114,7 @@ std::shared_ptr<Link> Link::open(const Endpoint& where, const std::string& subsc
 }
 
 Link::Link(Endpoint where, net::Fd fd, UnaskedHandler unasked)
-    : where_(std::move(where)), fd_(std::move(fd)), kick_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      unasked_(std::move(unasked)) {}
+    : where_(std::move(where)), fd_(std::move(fd)), unasked_(std::move(unasked)) {}
 
 Link::~Link() = default;
 
@@ -179,12 +177,8 @@ DmiErrorStatus Link::call(wire::Command command, std::uint32_t spHandle,
             reading_ = false;
             continue;
         }
-        if (backgroundReading_) {
-            const std::uint64_t one = 1;
-            if (::write(kick_.get(), &one, sizeof one) < 0) {
-                // the link's thread also gives the reading up when a frame comes
-            }
-        }
+        // Someone else reads: it hands this call its reply (the link's thread then leaves the
+        // reading to the callers).
         p.cv.wait_until(lock, deadline);
     }
     pending_.erase(id);
@@ -213,6 +207,7 @@ void Link::deliver(const FrameHeader& h, std::vector<std::uint8_t> payload) {
         it->second->payload = std::move(payload);
         it->second->done = true;
         it->second->cv.notify_one();
+        repliedInTurn_ = true;
         return;
     }
     if (unasked_) unasked_(h.kind, h.requestId, std::move(payload));
@@ -256,24 +251,19 @@ bool Link::readFor(const Pending& until, Clock::time_point deadline) {
 }
 
 bool Link::readInBackground() {
-    pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {kick_.get(), POLLIN, 0}};
+    repliedInTurn_ = false;
+    pollfd fd{fd_.get(), POLLIN, 0};
     for (;;) {
-        const int n = ::poll(fds, 2, -1);
+        const int n = ::poll(&fd, 1, -1);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
-        if (fds[1].revents != 0) {
-            std::uint64_t count = 0;
-            if (::read(kick_.get(), &count, sizeof count) < 0) {
-                // drained already
-            }
-            return true;  // a caller takes the reading over
-        }
-        if (fds[0].revents == 0) continue;
         bool wouldBlock = false;
         while (!wouldBlock) {
             if (!recvInto(fd_.get(), in_, end_, MSG_DONTWAIT, wouldBlock)) return false;
             if (!takeFrames()) return false;
         }
+        // Calls have begun: from the next on, their callers read.
+        if (repliedInTurn_) return true;
     }
 }
 
@@ -288,12 +278,12 @@ void Link::background() {
             idle_.wait_for(lock, reading_ || !pending_.empty() ? kBusyLook : kHandover - quiet);
             continue;
         }
-        reading_ = backgroundReading_ = true;
+        reading_ = true;
         lock.unlock();
         const bool ok = readInBackground();
         if (!ok) failAll();
         lock.lock();
-        reading_ = backgroundReading_ = false;
+        reading_ = false;
         passReading();
     }
 }

@@ -84,8 +84,8 @@ private:
     // Reads and hands out frames until `until` is done or the deadline passes (the caller holds
     // the reading); false when the link failed.
     bool readFor(const Pending& until, Clock::time_point deadline);
-    // The background thread's turn: frames until a caller wants the reading; false when the link
-    // failed.
+    // The link's thread's turn: frames until one is a call's reply (callers read the next);
+    // false when the link failed.
     bool readInBackground();
     // Hands out the whole frames in the buffer; false on a frame the SP never sends.
     bool takeFrames();
@@ -96,14 +96,13 @@ private:
     Endpoint where_;
     const std::chrono::milliseconds timeout_ = callTimeout();
     net::Fd fd_;
-    net::Fd kick_;  // an eventfd: the background thread gives the reading up
     UnaskedHandler unasked_;
     std::mutex writeMutex_;
     std::mutex mutex_;
     std::condition_variable idle_;  // the link's thread waits here (woken when the link fails)
     std::unordered_map<std::uint32_t, Pending*> pending_;
     bool reading_ = false;            // a thread reads the socket
-    bool backgroundReading_ = false;  // that thread is the link's own
+    bool repliedInTurn_ = false;      // the link's thread handed a caller its reply
     Clock::time_point lastCall_{};    // when the last call ended
     std::atomic<std::uint32_t> nextId_{1};
     std::atomic<bool> alive_{true};

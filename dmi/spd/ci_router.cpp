@@ -19,6 +19,7 @@ std::uint32_t CiRouter::add(CiRegistration r) {
     r.id = nextRegistration_++;
     const std::uint32_t id = r.id;
     registrations_[id] = std::move(r);
+    count_.store(registrations_.size());
     return id;
 }
 
@@ -27,6 +28,7 @@ bool CiRouter::remove(std::uint64_t client, std::uint32_t id) {
     auto it = registrations_.find(id);
     if (it == registrations_.end() || it->second.client != client) return false;
     registrations_.erase(it);
+    count_.store(registrations_.size());
     return true;
 }
 
@@ -38,6 +40,7 @@ void CiRouter::dropClient(std::uint64_t client) {
         else
             ++it;
     }
+    count_.store(registrations_.size());
     for (auto& [id, p] : pending_) {
         if (p->client != client) continue;
         p->done = true;
@@ -49,6 +52,7 @@ void CiRouter::dropClient(std::uint64_t client) {
 void CiRouter::dropComponent(std::uint32_t compId) {
     std::lock_guard lock(mutex_);
     std::erase_if(registrations_, [compId](const auto& entry) { return entry.second.compId == compId; });
+    count_.store(registrations_.size());
 }
 
 std::optional<std::uint32_t> CiRouter::covering(std::uint32_t comp, std::uint32_t group,
@@ -63,6 +67,7 @@ std::optional<std::uint32_t> CiRouter::covering(std::uint32_t comp, std::uint32_
 }
 
 bool CiRouter::serves(std::optional<std::uint32_t> comp) const {
+    if (count_.load() == 0) return false;  // the common case, without the lock
     std::lock_guard lock(mutex_);
     if (!comp) return !registrations_.empty();
     for (const auto& [id, r] : registrations_)
@@ -71,6 +76,7 @@ bool CiRouter::serves(std::optional<std::uint32_t> comp) const {
 }
 
 std::size_t CiRouter::registrationsOf(std::uint64_t client) const {
+    if (count_.load() == 0) return 0;
     std::lock_guard lock(mutex_);
     std::size_t n = 0;
     for (const auto& [id, r] : registrations_) n += r.client == client ? 1 : 0;

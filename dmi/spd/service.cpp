@@ -84,7 +84,7 @@ bool Service::mayWait(Command command, const std::uint8_t* args, std::size_t siz
 
 bool Service::holdsState(std::uint64_t clientId) {
     if (ci_.registrationsOf(clientId) > 0) return true;
-    std::lock_guard lock(sessionMutex_);
+    std::shared_lock lock(sessionMutex_);
     for (const auto& [h, s] : sessions_)
         if (s.client == clientId) return true;
     return false;
@@ -92,7 +92,7 @@ bool Service::holdsState(std::uint64_t clientId) {
 
 void Service::dropClient(std::uint64_t clientId) {
     ci_.dropClient(clientId);
-    std::lock_guard lock(sessionMutex_);
+    std::unique_lock lock(sessionMutex_);
     for (auto it = sessions_.begin(); it != sessions_.end();) {
         if (it->second.client == clientId)
             it = sessions_.erase(it);
@@ -102,7 +102,7 @@ void Service::dropClient(std::uint64_t clientId) {
 }
 
 bool Service::sessionOf(const ClientInfo& c, std::uint32_t h, Session* copy) {
-    std::lock_guard lock(sessionMutex_);
+    std::shared_lock lock(sessionMutex_);
     auto it = sessions_.find(h);
     if (it == sessions_.end() || it->second.client != c.id) return false;
     if (copy != nullptr) *copy = it->second;

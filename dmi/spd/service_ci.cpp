@@ -67,6 +67,16 @@ Routing routingOf(const CiRouter& ci, std::uint32_t comp, const Group& g) {
     return r;
 }
 
+// The attribute of a group of a component, with its group; null when one of them is missing.
+const Attribute* storedAttribute(const Database& db, std::uint32_t comp, std::uint32_t group, std::uint32_t attr,
+                                 const Group*& g) {
+    const Component* c = db.component(comp);
+    g = c != nullptr ? findGroup(*c, group) : nullptr;
+    if (g == nullptr) return nullptr;
+    const int at = attributeIndex(*g, attr);
+    return at < 0 ? nullptr : &g->attributes[static_cast<std::size_t>(at)];
+}
+
 // An error that leaves out one attribute of a whole-row answer instead of failing it.
 bool attributeLevel(DmiErrorStatus s) {
     return s == DMIERR_ATTRIBUTE_NOT_FOUND || s == DMIERR_ILLEGAL_TO_GET ||
@@ -122,16 +132,15 @@ bool Service::routedGroup(std::uint32_t comp, std::uint32_t group) {
 std::optional<Result> Service::ciGetAttribute(std::uint32_t comp, std::uint32_t group, std::uint32_t attr,
                                               const DmiAttributeValues* keys, const std::string& language,
                                               Writer& w) {
+    if (!ci_.serves(comp)) return std::nullopt;  // no instrumentation of this component
     std::uint32_t reg = 0;
     Attribute def;
     {
         std::shared_lock lock(dbMutex_);
-        const Component* c = db_.component(comp);
-        const Group* g = c != nullptr ? findGroup(*c, group) : nullptr;
-        if (g == nullptr) return std::nullopt;
-        const int at = attributeIndex(*g, attr);
-        if (at < 0) return std::nullopt;
-        const Attribute& a = g->attributes[static_cast<std::size_t>(at)];
+        const Group* g = nullptr;
+        const Attribute* found = storedAttribute(db_, comp, group, attr, g);
+        if (found == nullptr) return std::nullopt;
+        const Attribute& a = *found;
         const auto route = a.instrumented ? ci_.covering(comp, group, attr) : std::nullopt;
         def = a;
         // A stored attribute of a group whose rows the instrumentation holds: the row is the
@@ -159,6 +168,7 @@ std::optional<Result> Service::ciGetAttribute(std::uint32_t comp, std::uint32_t 
 
 std::optional<Result> Service::ciGetMultiple(const DmiMultiRowRequest& request, const std::string& language,
                                              Writer& w) {
+    if (!ci_.serves(std::nullopt)) return std::nullopt;
     {
         std::shared_lock lock(dbMutex_);
         bool any = false;
@@ -293,15 +303,14 @@ std::optional<Result> Service::ciGetMultiple(const DmiMultiRowRequest& request, 
 std::optional<Result> Service::ciSetAttribute(std::uint32_t comp, std::uint32_t group, std::uint32_t attr,
                                               const DmiAttributeValues* keys, std::uint32_t mode,
                                               const DmiDataUnion* value, const std::string& language) {
+    if (!ci_.serves(comp)) return std::nullopt;
     std::uint32_t reg = 0;
     {
         std::shared_lock lock(dbMutex_);
-        const Component* c = db_.component(comp);
-        const Group* g = c != nullptr ? findGroup(*c, group) : nullptr;
-        if (g == nullptr) return std::nullopt;
-        const int at = attributeIndex(*g, attr);
-        if (at < 0) return std::nullopt;
-        const Attribute& a = g->attributes[static_cast<std::size_t>(at)];
+        const Group* g = nullptr;
+        const Attribute* found = storedAttribute(db_, comp, group, attr, g);
+        if (found == nullptr) return std::nullopt;
+        const Attribute& a = *found;
         const auto route = a.instrumented ? ci_.covering(comp, group, attr) : std::nullopt;
         if (!route) return std::nullopt;
         if (a.access == DMI_READ_ONLY) return failed(DMIERR_ILLEGAL_TO_SET);
@@ -334,6 +343,7 @@ std::optional<Result> Service::ciSetAttribute(std::uint32_t comp, std::uint32_t 
 
 std::optional<Result> Service::ciSetMultiple(std::uint32_t mode, const DmiMultiRowData& rows,
                                              const std::string& language) {
+    if (!ci_.serves(std::nullopt)) return std::nullopt;
     {
         std::shared_lock lock(dbMutex_);
         bool any = false;
@@ -370,6 +380,7 @@ std::optional<Result> Service::ciSetMultiple(std::uint32_t mode, const DmiMultiR
 }
 
 std::optional<Result> Service::ciRowChange(bool add, const DmiRowData& row) {
+    if (!ci_.serves(row.compId)) return std::nullopt;
     std::uint32_t reg = 0;
     {
         std::shared_lock lock(dbMutex_);

@@ -81,6 +81,17 @@ void writeAttributeInfo(dmi::wire::Writer& w, const Attribute& a, bool pragma, b
     }
 }
 
+// The list of items [begin, end) that selectRange chose, with its status (a failure writes none).
+template <typename Items, typename Write>
+Result rangeOf(const Items& items, DmiErrorStatus status, std::size_t begin, std::size_t end, Writer& w,
+               Write&& write) {
+    if (status > DMIERR_NO_ERROR_MORE_DATA) return fail(status);
+    w.u8(1);
+    w.u32(static_cast<std::uint32_t>(end - begin));
+    for (std::size_t i = begin; i < end; ++i) write(items[i]);
+    return Result{status, true, false};
+}
+
 }  // namespace
 
 std::uint32_t Service::pageOf(std::uint32_t maxCount) const {
@@ -194,11 +205,8 @@ Result Service::doListGroups(Reader& r, Writer& w) {
     std::size_t begin = 0, end = 0;
     const DmiErrorStatus status =
         selectRange(c->groups, mode, groupId, max, DMIERR_GROUP_NOT_FOUND, begin, end);
-    if (status > DMIERR_NO_ERROR_MORE_DATA) return fail(status);
-    w.u8(1);
-    w.u32(static_cast<std::uint32_t>(end - begin));
-    for (std::size_t i = begin; i < end; ++i) writeGroupInfo(w, c->groups[i], pragma, description);
-    return Result{status, true, false};
+    return rangeOf(c->groups, status, begin, end, w,
+                   [&](const Group& g) { writeGroupInfo(w, g, pragma, description); });
 }
 
 Result Service::doListAttributes(Reader& r, Writer& w) {
@@ -218,11 +226,8 @@ Result Service::doListAttributes(Reader& r, Writer& w) {
     std::size_t begin = 0, end = 0;
     const DmiErrorStatus status =
         selectRange(g->attributes, mode, attrId, max, DMIERR_ATTRIBUTE_NOT_FOUND, begin, end);
-    if (status > DMIERR_NO_ERROR_MORE_DATA) return fail(status);
-    w.u8(1);
-    w.u32(static_cast<std::uint32_t>(end - begin));
-    for (std::size_t i = begin; i < end; ++i) writeAttributeInfo(w, g->attributes[i], pragma, description);
-    return Result{status, true, false};
+    return rangeOf(g->attributes, status, begin, end, w,
+                   [&](const Attribute& a) { writeAttributeInfo(w, a, pragma, description); });
 }
 
 }  // namespace dmispd

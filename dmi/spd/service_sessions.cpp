@@ -11,7 +11,7 @@ using namespace support;
 Result Service::doRegister(const ClientInfo& c, Reader& r, Writer& w) {
     if (badArgs(r)) return malformed();
     {
-        std::lock_guard lock(sessionMutex_);
+        std::unique_lock lock(sessionMutex_);
         std::uint32_t open = 0;
         for (const auto& [handle, s] : sessions_) open += s.client == c.id ? 1 : 0;
         if (limits_.sessionsPerClient != 0 && open >= limits_.sessionsPerClient) {
@@ -22,7 +22,7 @@ Result Service::doRegister(const ClientInfo& c, Reader& r, Writer& w) {
     const std::uint32_t h = nextSessionHandle();
     if (h == 0) return fail(DMIERR_OUT_OF_MEMORY);
     {
-        std::lock_guard lock(sessionMutex_);
+        std::unique_lock lock(sessionMutex_);
         sessions_[h] = Session{c.id, kDefaultLanguage};
     }
     w.u32(h);
@@ -31,7 +31,7 @@ Result Service::doRegister(const ClientInfo& c, Reader& r, Writer& w) {
 
 Result Service::doUnregister(std::uint32_t h, Reader& r) {
     if (badArgs(r)) return malformed();
-    std::lock_guard lock(sessionMutex_);
+    std::unique_lock lock(sessionMutex_);
     sessions_.erase(h);
     return ok(false);
 }
@@ -49,7 +49,7 @@ Result Service::doGetVersion(Reader& r, Writer& w) {
 
 Result Service::doGetConfig(std::uint32_t h, Reader& r, Writer& w) {
     if (badArgs(r)) return malformed();
-    std::lock_guard lock(sessionMutex_);
+    std::shared_lock lock(sessionMutex_);
     auto it = sessions_.find(h);
     if (it == sessions_.end()) return fail(DMIERR_ILLEGAL_HANDLE);
     w.text(it->second.language);
@@ -62,7 +62,7 @@ Result Service::doSetConfig(std::uint32_t h, Reader& r) {
     if (!language || language->body == nullptr) return fail(DMIERR_ILLEGAL_TO_SET);
     const std::string text = textOf(language.get());
     if (!wellFormedLanguage(text)) return fail(DMIERR_ILLEGAL_TO_SET);
-    std::lock_guard lock(sessionMutex_);
+    std::unique_lock lock(sessionMutex_);
     auto it = sessions_.find(h);
     if (it == sessions_.end()) return fail(DMIERR_ILLEGAL_HANDLE);
     it->second.language = text;

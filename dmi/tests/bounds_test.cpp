@@ -433,6 +433,16 @@ TEST(PrivateSocket, NeitherSideUsesASocketInAFolderOthersMayWrite) {
     DmiHandle h = 0;
     EXPECT_EQ(DmiRegister(&h), static_cast<DmiErrorStatus>(DMIERR_RPC_ACCESS_DENIED));
     EXPECT_EQ(impostor.received().size(), 0u);
+    // dmictl neither.
+    std::string said;
+    std::FILE* p = ::popen((std::string(DMICTL_PROGRAM) + " --socket " + socket + " list 2>&1; echo \"exit $?\"").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+    ::pclose(p);
+    EXPECT_NE(said.find("other users"), std::string::npos) << said;
+    EXPECT_NE(said.find("exit 3"), std::string::npos) << said;
+    EXPECT_EQ(impostor.received().size(), 0u);
 }
 
 }  // namespace

@@ -120,6 +120,12 @@ DmiAttributeValues* valuesOf(const std::vector<std::string>& texts, bool& ok) {
 // One request to the SP; its status, or -1 when no SP answers.
 long request(const std::string& socket, wire::Command command, const std::function<void(wire::Writer&)>& args,
              std::vector<std::uint8_t>& outputs) {
+    // A socket whose folder another user may change is not the SP's own.
+    std::string why;
+    if (!dmi::privateSocketFolder(socket, why)) {
+        std::fprintf(stderr, "dmictl: the socket is not used: %s\n", why.c_str());
+        return -1;
+    }
     dmi::net::Fd fd;
     if (dmi::net::connectUnix(socket, fd) != dmi::net::ConnectResult::Ok) return -1;
     auto exchange = [&fd](std::vector<std::uint8_t>& frame, std::vector<std::uint8_t>& body) {

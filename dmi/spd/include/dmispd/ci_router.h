@@ -6,6 +6,7 @@
 #include "dmi/dmitypes.h"
 #include "dmi/wire.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,7 @@ private:
     Sender sender_;
     std::uint32_t timeoutMs_ = 30000;
     std::map<std::uint32_t, CiRegistration> registrations_;
+    std::atomic<std::size_t> count_{0};  // registrations_.size(), read without the lock
     std::uint32_t nextRegistration_ = 1;
     std::map<std::uint32_t, Pending*> pending_;
     std::uint32_t nextRequest_ = 1;

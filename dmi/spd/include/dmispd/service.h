@@ -212,7 +212,7 @@ private:
     std::mutex handleMutex_;       // the session handles; taken before the database lock
     std::uint32_t nextHandle_ = 0;
     std::uint32_t handleLimit_ = 0;  // the end of the block of handles reserved in the store
-    std::mutex sessionMutex_;
+    std::shared_mutex sessionMutex_;  // the sessions: shared to look one up
     std::map<std::uint32_t, Session> sessions_;
     std::mutex faultMutex_;
     std::map<std::uint32_t, Fault> faults_;
