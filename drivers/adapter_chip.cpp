@@ -88,15 +88,11 @@ std::uint32_t AdapterChip::readCsr(unsigned n)
 
 void AdapterChip::writeCsr(unsigned n, std::uint32_t value)
 {
-    std::vector<std::vector<std::uint8_t>> leaving;
-    {
-        std::lock_guard lock(mutex_);
-        if (n >= kCsrCount) return;
-        if (trace_ && csrWrites_.size() < kTraceCap) csrWrites_.push_back({n, value});
-        writeLocked(n, value);
-        leaving.swap(outbox_);
-    }
-    sendToWire(leaving);
+    std::unique_lock lock(mutex_);
+    if (n >= kCsrCount) return;
+    if (trace_ && csrWrites_.size() < kTraceCap) csrWrites_.push_back({n, value});
+    writeLocked(n, value);
+    if (!outbox_.empty()) handOverLocked(lock);
 }
 
 void AdapterChip::deliverFrame(std::span<const std::uint8_t> frame)

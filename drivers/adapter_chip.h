@@ -125,15 +125,16 @@ private:
     bool acceptsLocked(std::span<const std::uint8_t> destination) const;
     std::uint32_t nextDescriptor(std::uint32_t current, std::uint32_t des1, std::uint32_t des3,
                                  std::uint32_t base) const;
-    // Hands frames taken from the outbox to the wire; called without the lock held.
-    void sendToWire(const std::vector<std::vector<std::uint8_t>>& frames);
+    // Hands the outbox's frames to the wire in their order, the lock released meanwhile; when
+    // another thread is handing frames over already, that thread takes them.
+    void handOverLocked(std::unique_lock<BriefLock>& lock);
     bool fullDuplexLocked() const;
     Clock::duration airTimeLocked(std::size_t frameBytes) const;
     void queuePacedLocked(std::uint32_t descriptor, std::uint32_t status, std::uint32_t des1,
                           std::vector<std::uint8_t> frame);
     void pacerLoop();
     // The first frame on its way out, which is due: its status written and the frame handed
-    // to the wire (the lock is released meanwhile).
+    // to the wire (the lock may be released meanwhile).
     void sendFirstPaced(std::unique_lock<BriefLock>& lock);
 
     struct PacedFrame {
@@ -177,6 +178,8 @@ private:
     bool trace_ = false;
     std::vector<CsrWrite> csrWrites_;
     std::vector<std::vector<std::uint8_t>> outbox_;  // frames leave after the lock is released
+    std::vector<std::vector<std::uint8_t>> handing_; // the outbox's frames being handed over
+    bool handingOver_ = false;                       // a thread hands frames to the wire
     std::deque<PacedFrame> paced_;                   // frames on their way out, in order
     Clock::time_point wireFreeAt_{};                 // when the medium takes the next frame
     std::condition_variable_any pacerWake_;

@@ -205,9 +205,28 @@ void AdapterChip::sendFirstPaced(std::unique_lock<BriefLock>& lock)
     if (done.interrupt) raiseStatus(kStTxDone);
     ++framesTransmitted_;
     ++framesToWire_;
-    lock.unlock();
-    wire_->send(*this, done.frame);
-    lock.lock();
+    outbox_.push_back(std::move(done.frame));
+    handOverLocked(lock);
+}
+
+void AdapterChip::handOverLocked(std::unique_lock<BriefLock>& lock)
+{
+    // Frames leave in the order they were put in the outbox whichever thread put them there:
+    // while one thread hands frames over, it also takes those that others leave meanwhile.
+    if (wire_ == nullptr) {
+        outbox_.clear();
+        return;
+    }
+    if (handingOver_) return;
+    handingOver_ = true;
+    while (!outbox_.empty()) {
+        handing_.swap(outbox_);
+        lock.unlock();
+        for (const auto& frame : handing_) wire_->send(*this, frame);
+        handing_.clear();
+        lock.lock();
+    }
+    handingOver_ = false;
 }
 
 void AdapterChip::pacerLoop()
@@ -236,12 +255,6 @@ void AdapterChip::pacerLoop()
         }
         sendFirstPaced(lock);
     }
-}
-
-void AdapterChip::sendToWire(const std::vector<std::vector<std::uint8_t>>& frames)
-{
-    if (wire_ == nullptr) return;
-    for (const auto& frame : frames) wire_->send(*this, frame);
 }
 
 bool AdapterChip::acceptsLocked(std::span<const std::uint8_t> destination) const

@@ -2,6 +2,8 @@
 // injected faults.
 #include "drivers/segment_wire.h"
 
+#include "brief_lock.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -170,6 +172,9 @@ struct SegmentWire::State {
 
     std::atomic<bool> stop{false};
     std::atomic<int> borrowers{0};  // threads receiving in the delivery thread's place
+    // Held from a datagram's receipt to its delivery, so that frames reach the stations in the
+    // order they came whichever thread takes them.
+    BriefLock receiving;
     std::atomic<std::uint64_t> arrivals{0};  // the fault schedule counts every frame received
     std::atomic<std::uint64_t> received{0};
     std::atomic<std::uint64_t> dropped{0};
@@ -181,7 +186,7 @@ struct SegmentWire::State {
     void arrive(const FrameSink* from, std::span<const std::uint8_t> frame, std::uint64_t sentNs);
     void deliverNow(const FrameSink* from, std::span<const std::uint8_t> frame);
     void deliverDue();
-    // Takes every datagram waiting on the socket.
+    // Takes every datagram waiting on the socket, until a thread borrows the receiving.
     void takeDatagrams(std::span<std::uint8_t> buffer);
     // Takes one datagram; false when none was waiting.
     bool takeDatagram(std::span<std::uint8_t> buffer);
@@ -315,12 +320,13 @@ void SegmentWire::State::signalWake()
 
 void SegmentWire::State::takeDatagrams(std::span<std::uint8_t> buffer)
 {
-    while (takeDatagram(buffer)) {
+    while (borrowers.load() == 0 && takeDatagram(buffer)) {
     }
 }
 
 bool SegmentWire::State::takeDatagram(std::span<std::uint8_t> buffer)
 {
+    std::lock_guard lock(receiving);
     const ssize_t length = ::recv(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (length <= 0) return false;
     std::uint64_t sentNs = 0;

@@ -16,6 +16,7 @@
 
 #include "diag/adapter.h"
 #include "drivers/segment_wire.h"
+#include "segment_sniffer.h"
 #include "ui_fixture.h"
 
 namespace diag {
@@ -94,6 +95,11 @@ protected:
 
 TEST_F(TxRxDlgTest, PingPongRunsAgainstTheEchoStationAndShowsMeasuredRates)
 {
+    test::Sniffer sniffer;
+    std::string error;
+    auto sniffWire = drivers::SegmentWire::open(folder_, {}, error);
+    ASSERT_TRUE(sniffWire) << error;
+    sniffWire->attach(sniffer);
     startEcho();
     CAdapter adapter;
     join(adapter, "ndis=none;mac=02:00:00:00:00:0A");
@@ -107,15 +113,16 @@ TEST_F(TxRxDlgTest, PingPongRunsAgainstTheEchoStationAndShowsMeasuredRates)
 
     click(dialog, kButtonPingPong);
     EXPECT_EQ(text(dialog, kButtonPingPong), QStringLiteral("Stop"));
+    // Until the frames have gone round and a rate update has shown them on the bar (an update
+    // over a while without frames, a receive time-out's, shows nothing there).
     ASSERT_TRUE(waitFor([&] {
         return adapter.framesReceived > 1600 && text(dialog, kFieldTxRate) != QStringLiteral("0.000Mbps") &&
-               !text(dialog, kFieldTxRate).isEmpty();
+               !text(dialog, kFieldTxRate).isEmpty() && progress->value() > 0;
     }));
     EXPECT_EQ(text(dialog, kFieldDestination), QStringLiteral("02:00:00:00:00:0E"));
     EXPECT_EQ(text(dialog, kFieldSource), QStringLiteral("02:00:00:00:00:0A"));
     EXPECT_TRUE(text(dialog, kFieldRxRate).endsWith(QStringLiteral("Mbps")));
     EXPECT_LE(progress->value(), progress->maximum());
-    EXPECT_GT(progress->value(), 0);
     EXPECT_NE(text(dialog, kFieldTxPackets), QStringLiteral("0"));
     dialog.grab().save(QStringLiteral("txrx_dlg_ping_pong.png"));
 
@@ -136,9 +143,10 @@ TEST_F(TxRxDlgTest, PingPongRunsAgainstTheEchoStationAndShowsMeasuredRates)
     click(dialog, kButtonPingPong);  // asks the test to stop
     ASSERT_TRUE(waitFor([&] { return ended.count() > 0; }));
     EXPECT_EQ(text(dialog, kButtonPingPong), QStringLiteral("Begin Ping Pong Test"));
-    EXPECT_EQ(dialog.counts().compareErrors.load(), 0u);
+    EXPECT_LE(dialog.counts().compareErrors.load(), sniffer.lateProbeAnswers());
     click(dialog, kButtonTxRxExit);
     EXPECT_FALSE(dialog.isVisible());
+    sniffWire->detach(sniffer);
 }
 
 TEST_F(TxRxDlgTest, EchoModeStartsAndStopsFromItsButton)

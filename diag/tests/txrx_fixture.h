@@ -1,6 +1,6 @@
 // Stations of the transmit-and-receive test without windows: each has its adapter on a machine
 // of its own that joins a real segment folder, its counts, and a view whose timer thread
-// plays the dialog's timer.
+// plays the dialog's timer; a sniffer on the folder hears every frame.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "diag/adapter.h"
 #include "diag/txrx_test.h"
 #include "drivers/segment_wire.h"
+#include "segment_sniffer.h"
 #include "sim_fixture.h"
 
 namespace diag::test {
@@ -145,12 +146,22 @@ private:
     std::string path_;
 };
 
+// Each test's segment folder has a sniffer that hears every frame on it.
 class TxRxFixture : public SimFixture {
 protected:
+    void SetUp() override
+    {
+        std::string error;
+        sniffWire_ = drivers::SegmentWire::open(folder_.path(), {}, error);
+        ASSERT_TRUE(sniffWire_) << error;
+        sniffWire_->attach(sniffer_);
+    }
     void TearDown() override
     {
         echoModeRunning() = false;
         pingPongRunning() = false;
+        if (sniffWire_) sniffWire_->detach(sniffer_);
+        sniffWire_.reset();
         SimFixture::TearDown();
     }
 
@@ -198,6 +209,8 @@ protected:
     }
 
     SegmentFolder folder_;
+    Sniffer sniffer_;
+    std::shared_ptr<drivers::SegmentWire> sniffWire_;
 };
 
 }  // namespace diag::test

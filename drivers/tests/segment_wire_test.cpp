@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -309,6 +310,92 @@ TEST_F(PacedChip, FramesLeaveInOrderAndTheirDescriptorsComeBack)
             }
         }
         hearWire->detach(heard);
+    }
+}
+
+// Several threads hand a chip's paced frames to the wire at once (the pacer and the threads that
+// wait for the machine): the frames still reach the wire in the order they were queued.
+TEST_F(PacedChip, FramesReachTheWireInTheirOrderWhicheverThreadHandsThemOver)
+{
+    LoopbackWire wire;
+    Recorder heard;
+    wire.attach(heard);
+    constexpr std::uint32_t kFrames = 3000;
+    {
+        Station s = make("link=100full", wire);
+        std::atomic<bool> done{false};
+        std::vector<std::thread> borrowers;
+        for (int t = 0; t < 3; ++t) {
+            borrowers.emplace_back([&] {
+                while (!done) {
+                    s.chip->lendPacing();
+                    s.chip->sendDuePaced();
+                    s.chip->returnPacing();
+                }
+            });
+        }
+        const auto limit = std::chrono::steady_clock::now() + 20s;
+        for (std::uint32_t n = 0; n < kFrames; ++n) {
+            const std::uint32_t i = n % 4;
+            while (owned(s, i) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            ASSERT_FALSE(owned(s, i)) << "frame " << n;
+            s.arena->physical().store32(s.ringPhysical + 16 * i + 4, 0xE1000000u + 60 + n % 1000);
+            give(s, i);
+            s.chip->writeCsr(1, 1);
+        }
+        heard.waitFor(kFrames);
+        done = true;
+        for (auto& t : borrowers) t.join();
+    }
+    wire.detach(heard);
+    const auto frames = heard.waitFor(kFrames);
+    ASSERT_EQ(frames.size(), kFrames);
+    for (std::uint32_t n = 0; n < kFrames; ++n) ASSERT_EQ(frames[n].size(), 64 + n % 1000) << "frame " << n;
+}
+
+// The segment's delivery thread and threads that borrow the receiving take datagrams from one
+// socket: the station still gets them in the order they were sent.
+TEST_F(SegmentFolder, DatagramsReachTheStationInTheirOrderWhicheverThreadTakesThem)
+{
+    auto sender = join();
+    auto receiver = join();
+    Recorder rs, rr;
+    sender->attach(rs);
+    receiver->attach(rr);
+    // Two borrowers, as two adapters' workers of one machine would be.
+    std::atomic<bool> done{false};
+    std::vector<std::thread> borrowers;
+    for (int t = 0; t < 2; ++t) {
+        borrowers.emplace_back([&] {
+            while (!done) {
+                receiver->lendReceiving();
+                for (int k = 0; k < 3; ++k) receiver->receiveOne();
+                receiver->returnReceiving();
+            }
+        });
+    }
+    constexpr int kFrames = 5000;
+    for (int n = 0; n < kFrames; ++n) {
+        auto frame = frameOf(64, 0);
+        frame[0] = static_cast<std::uint8_t>(n);
+        frame[1] = static_cast<std::uint8_t>(n >> 8);
+        sender->send(rs, frame);
+    }
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (rr.count() + sender->framesDropped() < kFrames && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(1ms);
+    }
+    done = true;
+    for (auto& t : borrowers) t.join();
+    sender->detach(rs);
+    receiver->detach(rr);
+    const auto got = rr.waitFor(0);
+    ASSERT_GT(got.size(), static_cast<std::size_t>(kFrames / 2));
+    int previous = -1;
+    for (const auto& f : got) {
+        const int n = f[0] | f[1] << 8;
+        ASSERT_GT(n, previous);
+        previous = n;
     }
 }
 

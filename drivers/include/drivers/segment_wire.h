@@ -1,8 +1,9 @@
 // The simulated Ethernet segment: stations are processes (or machines within one process) on one
 // computer, each with one Unix datagram socket in the segment's folder. A frame a station sends
 // goes to every other socket of the folder and to the other stations attached to the same wire
-// object, never back to its sender. Faults injected at a station (lost, damaged and late frames)
-// apply to the frames it receives.
+// object, never back to its sender. Each station's frames reach every other station in the
+// order it sent them; frames of two senders may reach two listeners in different orders. Faults
+// injected at a station (lost, damaged and late frames) apply to the frames it receives.
 //
 // One datagram on the segment, little-endian:
 //   u32 magic "VSEG" (0x47455356), u16 version 1, u16 0, u64 steady-clock time of sending (ns),
