@@ -1,11 +1,13 @@
-// The Test Monitor on the linked engine: a TEL run against a real Service Provider fills it with
-// the test log's lines, in command-handle order.
+// The monitors on the linked engine against a real Service Provider: a TEL run fills the Test
+// Monitor with the test log's lines, in command-handle order; an indication the Service Provider
+// sends reaches the Event Monitor.
 #include <QMdiArea>
 
 #include "engine/dte_handle.h"
 #include "engine/dte_log.h"
 #include "engine/dte_run.h"
 #include "engine/dte_tel.h"
+#include "indication_fixture_engine.h"
 #include "resources/command_ids.h"
 #include "system_fixture.h"
 #include "workbench/main_frame.h"
@@ -78,6 +80,26 @@ TEST_F(SystemWindows, ATelRunFillsTheTestMonitorWithTheLogsLinesInHandleOrder) {
     EXPECT_EQ(DteDestroyTel(tel), 0u);
     DteLogOptions off;
     DteSetLogOptions(&off);
+}
+
+TEST_F(SystemWindows, AnIndicationFromTheServiceProviderReachesTheEventMonitor) {
+    startLinked();
+    ASSERT_NE(connectThroughTheDialog("lab"), 0u);
+    app_->mainFrame()->routeCommand(cmd::kEventMonitor);
+    pump();
+    auto* monitor = dynamic_cast<CEventMonView*>(app_->mainFrame()->eventMonitorView());
+    ASSERT_TRUE(monitor);
+    enginetest::SpControl control(sp_->folder() + "/sp.sock");
+    ASSERT_TRUE(control.connected());
+    ASSERT_EQ(control.injectEvent(1, 0, nullptr, nullptr), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return monitor->lines().count() >= 3; }));
+    EXPECT_EQ(monitor->lines().line(0), std::string(70, '*'));
+    bool named = false;
+    for (std::size_t i = 0; i < monitor->lines().count(); ++i) {
+        named = named || monitor->lines().line(i).find("ndication") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+    EXPECT_EQ(monitor->lines().topLine(), monitor->lines().lastTopLine());
 }
 
 }  // namespace
