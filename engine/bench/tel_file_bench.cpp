@@ -320,6 +320,9 @@ void benchSize(const std::string& folder, std::uint32_t steps, int rounds)
     printRatio("load fresh / cat", fresh, catFresh);
     printRatio("floor save / cat", floorSave, cat);
     printRatio("floor fresh / cat", floorFresh, catFresh);
+    std::printf("  ratio to the floor, round by round (what the TEL's own work adds):\n");
+    printRatio("save / floor save", save, floorSave);
+    printRatio("load fresh / floor fresh", fresh, floorFresh);
     std::printf("  per step (median): save %.0f ns, load reused %.0f ns, load fresh %.0f ns\n\n",
                 spread(save).median / steps * 1e9, spread(load).median / steps * 1e9, spread(fresh).median / steps * 1e9);
 }
