@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chip_bits.h"
+#include "platform/timing.h"
 
 namespace drivers {
 
@@ -40,6 +41,8 @@ AdapterChip::AdapterChip(const ChipConfig& config, const SimSettings& settings,
                          DmaAccess& memory, Wire* wire)
     : config_(config),
       settings_(settings),
+      pacingEarly_(platform::timing().pacingEarlyUs),
+      lentLook_(platform::timing().lentLookMs),
       memory_(memory),
       wire_(wire),
       eeprom_(eepromContents(config.mac, settings.eepromZeros),

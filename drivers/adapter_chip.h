@@ -147,6 +147,13 @@ private:
 
     const ChipConfig config_;
     const SimSettings settings_;
+    // From the timing profile when the chip was made: a paced frame leaves this long before the
+    // link would have carried it (about what a sleeping thread's timer overshoots by, so that it
+    // does not leave that much late instead; the times the frames are due by still follow each
+    // other at the link rate, so the rate stays it); the pacer, standing aside for a borrower,
+    // looks again after lentLook_.
+    const std::chrono::microseconds pacingEarly_;
+    const std::chrono::milliseconds lentLook_;
     DmaAccess& memory_;
     Wire* const wire_;
 

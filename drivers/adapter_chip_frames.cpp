@@ -12,11 +12,6 @@ namespace drivers {
 
 using namespace chipbits;
 
-// A paced frame leaves up to this long before the link would have carried it: about what a
-// sleeping thread's timer overshoots by, so that it does not leave that much late instead. The
-// times the frames are due by still follow each other at the link rate, so the rate stays it.
-constexpr std::chrono::microseconds kPacingEarly{20};
-
 std::uint32_t AdapterChip::nextDescriptor(std::uint32_t current, std::uint32_t des1,
                                           std::uint32_t des3, std::uint32_t base) const
 {
@@ -191,7 +186,7 @@ AdapterChip::Clock::time_point AdapterChip::sendDuePaced()
     std::unique_lock lock(mutex_);
     for (;;) {
         if (paced_.empty()) return Clock::time_point::max();
-        const Clock::time_point leaves = paced_.front().due - kPacingEarly;
+        const Clock::time_point leaves = paced_.front().due - pacingEarly_;
         if (Clock::now() < leaves) return leaves;
         sendFirstPaced(lock);
     }
@@ -235,20 +230,19 @@ void AdapterChip::pacerLoop()
     // default slack. It sleeps until the first frame on its way out is due, or until a frame is
     // queued when none is; while a waiting thread has the pacing lent, it looks again after a
     // while whether it still is.
-    constexpr auto kLentLook = std::chrono::milliseconds(10);
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stopping_) return;
         if (pacingLent_ > 0) {
-            pacerWake_.wait_for(lock, kLentLook);
+            pacerWake_.wait_for(lock, lentLook_);
             continue;
         }
         if (paced_.empty()) {
             pacerWake_.wait(lock);
             continue;
         }
-        const Clock::time_point leaves = paced_.front().due - kPacingEarly;
+        const Clock::time_point leaves = paced_.front().due - pacingEarly_;
         if (Clock::now() < leaves) {
             pacerWake_.wait_until(lock, leaves);
             continue;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -47,6 +48,10 @@ MachineWait::~MachineWait()
 
 void MachineWait::waitForStore(std::uint32_t seen, std::chrono::microseconds bound)
 {
+    // The thread sleeps until paced frames fall due, as the pacer does: with the pacer's timer
+    // precision (the kernel's default lets a timer be late by 50 microseconds).
+    thread_local const bool precise = ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)precise;
     const Clock::time_point deadline = Clock::now() + bound;
     const Lent lent(*this);
     for (;;) {

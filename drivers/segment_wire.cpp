@@ -3,6 +3,7 @@
 #include "drivers/segment_wire.h"
 
 #include "brief_lock.h"
+#include "platform/timing.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +35,6 @@ namespace {
 
 constexpr const char* kStationSuffix = ".station";
 constexpr int kSocketBufferBytes = 1 << 20;
-constexpr long kPeerWaitUs = 20000;  // longest wait for a peer's full queue
 
 std::uint64_t nowNs()
 {
@@ -152,6 +152,7 @@ struct SegmentWire::State {
     std::string name;  // of the own socket in the folder
     std::string path;
     SegmentFaults faults;
+    int lentLookMs = 0;  // the timing profile's, when the segment was joined
     Fd socket;
     Fd wake;  // an eventfd that stops or wakes the delivery thread
 
@@ -341,10 +342,9 @@ bool SegmentWire::State::takeDatagram(std::span<std::uint8_t> buffer)
 
 bool SegmentWire::State::waitForWork()
 {
-    // While receiving is lent, the thread looks again after this long whether it still is.
-    constexpr int kLentLookMs = 10;
+    // While receiving is lent, the thread looks again after a while whether it still is.
     const bool lent = borrowers.load() != 0;
-    int timeoutMs = lent ? kLentLookMs : -1;
+    int timeoutMs = lent ? lentLookMs : -1;
     {
         std::lock_guard lock(delayedMutex);
         if (!delayed.empty()) {
@@ -392,8 +392,10 @@ std::shared_ptr<SegmentWire> SegmentWire::open(const std::string& folder, const 
         return nullptr;
     }
     auto state = std::make_unique<State>();
+    const platform::TimingProfile& timing = platform::timing();
     state->folder = folder;
     state->faults = faults;
+    state->lentLookMs = static_cast<int>(timing.lentLookMs);
     static std::atomic<unsigned> serial{0};
     state->name = std::to_string(::getpid()) + "-" + std::to_string(++serial) + kStationSuffix;
     state->path = folder + "/" + state->name;
@@ -416,7 +418,8 @@ std::shared_ptr<SegmentWire> SegmentWire::open(const std::string& folder, const 
     const int bytes = kSocketBufferBytes;
     ::setsockopt(state->socket.get(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
     ::setsockopt(state->socket.get(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-    const timeval peerWait{0, kPeerWaitUs};
+    // A peer whose queue is full is waited for this long (the send time-out), then passed over.
+    const timeval peerWait{static_cast<time_t>(timing.peerWaitMs / 1000), static_cast<suseconds_t>(timing.peerWaitMs % 1000 * 1000)};
     ::setsockopt(state->socket.get(), SOL_SOCKET, SO_SNDTIMEO, &peerWait, sizeof peerWait);
     State* s = state.get();
     try {

@@ -8,7 +8,8 @@
 //  - RawDatagramEcho: two threads echoing the same datagrams over a socket pair with blocking
 //    receives, four in flight, as fast as they go: the least CPU time a round trip costs here;
 //  - RawDatagramEchoPaced: the same echo with both sides sending at the link's pace, as the
-//    paced test does: the CPU time the paced test's frames cost without the chip and program.
+//    paced test does: the CPU time the paced test's frames cost without the chip and program,
+//    and the share of the link such an exchange reaches here.
 // The frames are the test's own lengths (60 to 1514 bytes and the CRC, in turn). At the end the
 // run prints the ratios with their goals.
 #include <benchmark/benchmark.h>
@@ -66,21 +67,25 @@ struct Window {
 
 // Frames counted over two seconds of a running exchange (after a tenth of a second to settle),
 // with the process's CPU time meanwhile.
+// With a count of the bytes sent, also the share of a 100 Mbit/s link they took.
 struct Measured {
     double framesPerSecond = 0;
     double cpuUsPerFrame = 0;
+    double linkShare = 0;
 };
 
-Measured measureExchange(const std::atomic<std::uint64_t>& frames)
+Measured measureExchange(const std::atomic<std::uint64_t>& frames, const std::atomic<std::uint64_t>* bytes = nullptr)
 {
     std::this_thread::sleep_for(100ms);
     const std::uint64_t before = frames;
+    const std::uint64_t bytesBefore = bytes != nullptr ? bytes->load() : 0;
     const Window window;
     std::this_thread::sleep_for(2s);
     const double seconds = window.seconds();
     const double cpu = window.cpuSeconds();
     const double counted = static_cast<double>(frames - before);
-    return {counted / seconds, counted > 0 ? cpu / counted * 1e6 : 0};
+    const double bits = bytes != nullptr ? static_cast<double>(bytes->load() - bytesBefore) * 8 : 0;
+    return {counted / seconds, counted > 0 ? cpu / counted * 1e6 : 0, bits / seconds / 100e6};
 }
 
 void report(benchmark::State& state, const std::string& name, const Measured& m)
@@ -298,12 +303,13 @@ void RawDatagramEcho(benchmark::State& state)
 
 // The same echo paced as the chips pace it: each side sends a frame when a 100 Mbit/s full-duplex
 // link would have carried it (preamble, frame and CRC, interframe gap), sleeping in ppoll until
-// then or until a datagram comes; a frame leaves up to 20 us early, as the chip's do. The
-// pinger keeps four frames in flight; the echoer sends each frame back.
+// then or until a datagram comes; a frame leaves as early as the chip's do (the timing
+// profile's pacingEarlyUs). The pinger keeps four frames in flight; the echoer sends each frame
+// back. The pinger counts the bytes it sends without their CRC, as the test counts its own.
 class PacedRawStation {
 public:
     PacedRawStation(int fd, bool pinger) : fd_(fd), pinger_(pinger) {}
-    void run(const std::atomic<bool>& running, std::atomic<std::uint64_t>& echoed)
+    void run(const std::atomic<bool>& running, std::atomic<std::uint64_t>& echoed, std::atomic<std::uint64_t>& bytes)
     {
         if (pinger_) {
             for (int i = 0; i < 4; ++i) queueNext();
@@ -311,11 +317,12 @@ public:
         std::vector<std::uint8_t> buffer(drivers::kSegmentHeaderSize + 1518, 0x55);
         while (running) {
             const Clock::time_point now = Clock::now();
-            while (!queue_.empty() && queue_.front().due - kEarly <= now) {
+            while (!queue_.empty() && queue_.front().due - early_ <= now) {
                 ::send(fd_, buffer.data(), drivers::kSegmentHeaderSize + queue_.front().length, 0);
+                if (pinger_) bytes += queue_.front().length - 4;
                 queue_.erase(queue_.begin());
             }
-            const Clock::duration wait = queue_.empty() ? Clock::duration(100ms) : queue_.front().due - kEarly - now;
+            const Clock::duration wait = queue_.empty() ? Clock::duration(100ms) : queue_.front().due - early_ - now;
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(wait, Clock::duration::zero())).count();
             const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
             pollfd fds{fd_, POLLIN, 0};
@@ -333,7 +340,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::microseconds kEarly{20};
+    const std::chrono::microseconds early_{platform::timing().pacingEarlyUs};
     struct Queued {
         Clock::time_point due;
         std::size_t length;
@@ -366,18 +373,21 @@ void RawDatagramEchoPaced(benchmark::State& state)
         }
         std::atomic<bool> running{true};
         std::atomic<std::uint64_t> echoed{0};
+        std::atomic<std::uint64_t> bytes{0};
         std::atomic<std::uint64_t> unused{0};
-        auto station = [&](int fd, bool pinger, std::atomic<std::uint64_t>& count) {
+        auto station = [&](int fd, bool pinger, std::atomic<std::uint64_t>& count, std::atomic<std::uint64_t>& sent) {
             ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-            PacedRawStation(fd, pinger).run(running, count);
+            PacedRawStation(fd, pinger).run(running, count, sent);
         };
-        std::thread echo(station, pair.fd[1], false, std::ref(unused));
-        std::thread ping(station, pair.fd[0], true, std::ref(echoed));
-        const Measured m = measureExchange(echoed);
+        std::thread echo(station, pair.fd[1], false, std::ref(unused), std::ref(unused));
+        std::thread ping(station, pair.fd[0], true, std::ref(echoed), std::ref(bytes));
+        const Measured m = measureExchange(echoed, &bytes);
         running = false;
         ping.join();
         echo.join();
         report(state, "RawDatagramEchoPaced", m);
+        state.counters["link_share"] = m.linkShare;
+        figures()["RawDatagramEchoPaced.link_share"] = m.linkShare;
     }
 }
 
@@ -388,6 +398,8 @@ void printRatios()
     auto ratio = [&f](const char* a, const char* b) { return f[b] > 0 ? f[a] / f[b] : 0.0; };
     std::printf("paced ping-pong, share of the link rate:                  %.3f (goal at least 0.9)\n",
                 f["PingPongPaced.link_share"]);
+    std::printf("paced raw echo, share of the link rate (for reference):   %.3f\n",
+                f["RawDatagramEchoPaced.link_share"]);
     std::printf("paced ping-pong, CPU per frame / paced raw echo's:        %.2f (goal at most 3)\n",
                 ratio("PingPongPaced.cpu_us_per_frame", "RawDatagramEchoPaced.cpu_us_per_frame"));
     std::printf("paced ping-pong, CPU per frame / unpaced raw echo's:      %.2f\n",

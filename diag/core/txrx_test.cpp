@@ -2,6 +2,7 @@
 #include "diag/txrx_test.h"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 
 #include "diag/adapter.h"
@@ -22,12 +23,16 @@ int next(int index) { return (index + 1) % kRingSize; }
 
 // A worker's pass that found nothing to do sleeps until the chip writes to DMA memory (a frame
 // stored, a descriptor given back), so a frame is taken as soon as it is in without the worker
-// spinning for it. The bound lets the worker see its flag and the timer's ticks meanwhile.
-constexpr std::chrono::microseconds kIdleBound{10000};
-
-void idlePass(CAdapter& adapter, std::uint32_t chipWritesBefore)
+// spinning for it. The bound (the timing profile's) lets the worker see its flag and the timer's
+// ticks meanwhile.
+std::chrono::microseconds idleBound()
 {
-    adapter.WaitForChipWrite(chipWritesBefore, kIdleBound);
+    return std::chrono::milliseconds(platform::timing().workerIdleBoundMs);
+}
+
+void idlePass(CAdapter& adapter, std::uint32_t chipWritesBefore, std::chrono::microseconds bound)
+{
+    adapter.WaitForChipWrite(chipWritesBefore, bound);
 }
 
 // Frame length of a received descriptor, with the CRC.
@@ -163,13 +168,14 @@ void EchoWorker(CAdapter& adapter, TxRxCounts& /*counts*/, TxRxView& view)
     view.setFieldText(kFieldSource, formatStationAddress(adapter.stationAddress()));
     view.setFieldText(kFieldDestination, "--:--:--:--:--:--");
     view.startTimer(platform::timing().echoTimerMs);
+    const std::chrono::microseconds bound = idleBound();
     std::uint32_t lastSeen = 0;
     while (echoModeRunning()) {
         const std::uint32_t chipWrites = adapter.ChipWrites();
         adapter.EchoService();
         // No pause while frames come: a frame goes back as soon as it is in.
         const std::uint32_t seen = adapter.framesReceived + adapter.framesTransmitted;
-        if (seen == lastSeen) idlePass(adapter, chipWrites);
+        if (seen == lastSeen) idlePass(adapter, chipWrites, bound);
         lastSeen = seen;
     }
     view.setFieldText(kButtonEcho, "Echo Mode");
@@ -204,6 +210,7 @@ void PingPongWorker(CAdapter& adapter, TxRxCounts& counts, TxRxView& view)
     view.startTimer(platform::timing().pingPongTimerMs);
     counts.lastRateUpdateMs = processClockMs();
     counts.ticks = 0;
+    const std::chrono::microseconds bound = idleBound();
 
     while (pingPongRunning()) {
         const std::uint32_t chipWrites = adapter.ChipWrites();
@@ -218,7 +225,7 @@ void PingPongWorker(CAdapter& adapter, TxRxCounts& counts, TxRxView& view)
         }
         busy |= queueFrames(adapter, counts, length);
         busy |= takeReply(adapter, counts);
-        if (!busy) idlePass(adapter, chipWrites);
+        if (!busy) idlePass(adapter, chipWrites, bound);
     }
     view.stopTimer();
     view.setFieldText(kButtonPingPong, "Begin Ping Pong Test");

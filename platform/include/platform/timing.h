@@ -55,6 +55,12 @@ struct TimingProfile {
     std::uint32_t echoTimerMs = 100;         // counter display in echo mode
     std::uint32_t pingPongTimerMs = 200;     // counter display and receive time-out ticks
     std::uint32_t rateUpdateMs = 1000;       // rates are computed once more than this passed
+    // Adapter diagnostics: how the simulated machine's threads wait for each other.
+    std::uint32_t workerIdleBoundMs = 10;    // a worker's pass that found nothing sleeps at most this long for the chip
+    std::uint32_t lentLookMs = 10;           // a segment's delivery thread or a chip's pacer, standing aside
+                                             // for a thread that waits for the machine, looks again after this
+    std::uint32_t pacingEarlyUs = 20;        // a paced frame leaves this long before the link would have carried it
+    std::uint32_t peerWaitMs = 20;           // a frame for a peer whose queue stays full this long is lost to it
 };
 
 // The profile in force.
