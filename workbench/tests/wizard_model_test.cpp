@@ -1,491 +1,608 @@
-// The build-a-test-list wizard without its window, over lists of the test's own: the steps each
-// command and request mode walks through, the passed-over row step and Prev after it, the late
-// request-mode step of DmiGetMultiple, the Add loops, and the records Done adds to the TEL.
-#include <gtest/gtest.h>
-
+// The build-a-test-list wizard's model headless, on the engine linked in: the steps of every
+// command in every request mode, the row step passed over for a group without keys and Prev
+// across it, the late request mode of DmiGetMultiple, the Add loops, the Error box, Done and
+// Cancel, and the repairs of Next on the last step, of the records' ownership and of the class
+// string that the tester may type.
+#include <algorithm>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "dmi/dmistruct.h"
 #include "engine/dte.h"
 #include "engine/dte_handle.h"
 #include "engine/dte_tel.h"
-#include "workbench/message_port.h"
-#include "workbench/wizard_model.h"
-#include "workbench/wizard_table.h"
+#include "wizard_engine_fixture.h"
+#include "workbench/dmi_command_codes.h"
+#include "workbench/value_texts.h"
 
-namespace workbench {
+namespace workbench::test {
 namespace {
 
-using namespace dmi_cmd;
-namespace step = wizard_step;
+using namespace wizard_step;
+namespace wc = wizard_control;
 
-constexpr DmiId kKeyedGroup = 10;
-constexpr DmiId kPlainGroup = 11;
-
-class RecordingBoxes final : public MessageBoxPort {
-public:
-    BoxAnswer show(BoxOwner, BoxIcon, BoxButtons buttons, const std::string& caption, const std::string& text) override {
-        shown.push_back(caption + ": " + text);
-        if (!answers.empty()) {
-            const BoxAnswer a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        }
-        return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
-    }
-    std::vector<std::string> shown;
-    std::vector<BoxAnswer> answers;
+// What a tester picks on each step, and the steps the wizard shows on the way.
+struct WalkCase {
+    const char* command;
+    const char* mode = nullptr;  // step 3
+    std::vector<std::uint32_t> steps;
+    std::uint32_t requestMode = 1;
+    const char* group = "Ports";
+    const char* attribute = "Frames";
+    int rowLine = 1;  // step 6: line 0 is "no key list" (a row for DmiDeleteRow)
+    bool skipsRow = false;
 };
 
-// Two systems, three components, a keyed and a plain group, three attributes.
-class ListsOfTheTest final : public WizardSource {
-public:
-    std::vector<std::pair<std::string, DteConnection*>> systems() override {
-        return {{"lab1", reinterpret_cast<DteConnection*>(0x1000)}, {"lab2", reinterpret_cast<DteConnection*>(0x2000)}};
-    }
-    std::uint32_t connectionId(DteConnection*) override { return 0; }
-    std::vector<WizardLine> commands(const WizardQuery&) override {
-        std::vector<WizardLine> out;
-        for (std::size_t i = 0; i < kWizardTableRows; ++i) {
-            const DteCommandCode c = wizardStepTable()[i].code;
-            if (out.empty() || out.back().data != c) out.push_back({DteCommandName(c), c});
-        }
-        return out;
-    }
-    std::vector<WizardLine> components(const WizardQuery&) override { return {{"Comp1", 1}, {"Comp2", 2}, {"Comp3", 3}}; }
-    std::vector<WizardLine> groups(const WizardQuery&) override { return {{"Keyed", kKeyedGroup}, {"Plain", kPlainGroup}}; }
-    std::vector<WizardLine> groupAttributes(const WizardQuery&) override { return {{"A1", 1}, {"A2", 2}, {"A3", 3}}; }
-    std::vector<WizardLine> classStrings(const WizardQuery&) override { return {{"LAB|Keyed|001", kKeyedGroup}}; }
-    std::vector<WizardRowLine> rows(const WizardQuery& q) override {
-        if (q.command != kListComponentsByClass && q.groupId != kKeyedGroup) return {};
-        return {{"0x1,0xa,R0: 0x1", {1, kKeyedGroup, 1, 0}}, {"0x1,0xa,R1: 0x2", {1, kKeyedGroup, 1, 1}}};
-    }
-    std::vector<WizardLine> fileTypes(const WizardQuery&) override { return {{"DMI MIF File Name", 2}, {"DMI MIF File Data", 3}}; }
-    bool groupHasKeys(const WizardQuery& q) override { return q.groupId == kKeyedGroup; }
-    std::uint32_t attributeType(const WizardQuery&) override { return type; }
-    std::vector<std::uint32_t> intendedErrors(const DteTelCommand&) override {
-        ++errorQueries;
-        return {0x102, 0x104};
-    }
-    std::string errorText(std::uint32_t code) override { return "error " + std::to_string(code); }
-    bool askNewRowValues(const WizardQuery& q, DmiAttributeValues*& values, DteKeyValueList*& keys) override {
-        values = DteAllocAttributeValues(2);
-        values->list[0].id = 1;
-        values->list[0].data.type = 5;
-        values->list[0].data.value.integer = 4;
-        values->list[1].id = 2;
-        values->list[1].data.type = 5;
-        keys = new DteKeyValueList(q.componentId, q.groupId, 0);
-        return true;
-    }
-    std::uint32_t type = 5;
-    int errorQueries = 0;
-};
-
-// The choices a walk makes: the line picked at each list step.
-struct Choices {
-    int groupLine = 0;  // 0 the keyed group, 1 the plain one
-    int mode = 0;
-};
-
-int lineOf(const WizardModel& m, const std::string& text) {
-    const auto& lines = m.screen().lines;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == text) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-// Walks from step 1 to the done step, answering each step; the steps and titles seen.
-std::vector<std::string> walk(WizardModel& m, DteCommandCode command, Choices c = {}) {
-    std::vector<std::string> seen;
-    for (int guard = 0; guard < 20 && m.currentStep() != step::kDone; ++guard) {
-        seen.push_back(std::to_string(m.currentStep()) + " " + m.screen().title);
-        int line = 0;
-        std::string text;
-        switch (m.currentStep()) {
-            case step::kCommand: line = lineOf(m, DteCommandName(command)); break;
-            case step::kRequestMode: line = c.mode; break;
-            case step::kGroup: line = c.groupLine; break;
-            case step::kRow: line = command == kDeleteRow ? 0 : 1; break;
-            case step::kAttribute: line = command == kGetMultiple ? 1 : 0; break;
-            case step::kClassString: line = 1; break;
-            case step::kValue: text = "5"; break;
-            case step::kFileName: text = "/mifs/a.mif"; break;
-            case step::kLanguage: text = "English"; break;
-            default: break;
-        }
-        if (!m.next(line, text)) break;
-    }
-    seen.push_back(std::to_string(m.currentStep()) + " " + m.screen().title);
-    return seen;
-}
-
-class Wizard : public ::testing::Test {
+class WizardModelTest : public WizardEngineTest {
 protected:
-    void SetUp() override { setMessageBoxPort(&boxes); }
-    void TearDown() override {
-        DteDestroyTel(tel);
-        setMessageBoxPort(nullptr);
-    }
-    // The records of the TEL's steps, step by step.
-    std::vector<std::vector<DteTelCommand>> telSteps() const {
-        std::vector<std::vector<DteTelCommand>> out;
-        std::uint32_t key = 0;
-        for (void* d = DteHandleFirst(tel, &key); d; d = DteHandleNext(tel, &key)) {
-            const auto* s = static_cast<const DteTelStep*>(d);
-            out.emplace_back(s->commands, s->commands + s->commands[0].count);
+    // Walks from the current step to step 14 with the case's picks; the steps shown, in order.
+    std::vector<std::uint32_t> walk(WizardModel& w, const WalkCase& c, std::vector<std::string>* titles = nullptr) {
+        std::vector<std::uint32_t> seen{w.currentStep()};
+        if (titles) titles->push_back(w.view().title);
+        for (int guard = 0; guard < 20 && w.currentStep() != kDone; ++guard) {
+            switch (w.currentStep()) {
+                case kSystem:
+                    choose(w, connectionName_);
+                    break;
+                case kCommand:
+                    choose(w, c.command);
+                    break;
+                case kRequestMode:
+                    choose(w, c.mode);
+                    break;
+                case kComponent:
+                    choose(w, "Beta Board");
+                    break;
+                case kGroup:
+                    choose(w, c.group);
+                    break;
+                case kRow:
+                    chooseLine(w, c.rowLine);
+                    break;
+                case kAttribute:
+                    choose(w, c.attribute);
+                    break;
+                case kClassString:
+                    choose(w, "WIZ|Ports|001");
+                    break;
+                case kValue:
+                    type(w, "12");
+                    break;
+                case kFileType:
+                    choose(w, "DMI MIF File Name");
+                    break;
+                case kFileName:
+                    type(w, "/data/board.mif");
+                    break;
+                case kLanguage:
+                    type(w, "English|US|iso8859-1");
+                    break;
+                default:
+                    break;
+            }
+            w.nextStep();
+            if (w.currentStep() == seen.back()) {
+                ADD_FAILURE() << c.command << " stays on step " << seen.back();
+                break;
+            }
+            seen.push_back(w.currentStep());
+            if (titles) titles->push_back(w.view().title);
         }
-        return out;
+        return seen;
     }
-    RecordingBoxes boxes;
-    ListsOfTheTest lists;
-    DteHandle tel = DteCreateTel();
 };
 
-TEST_F(Wizard, StepSequencesPerCommandAndRequestMode) {
-    struct Case {
-        const char* what;
-        DteCommandCode command;
-        Choices choices;
-        std::vector<std::uint32_t> steps;
-        std::vector<int> titles = {};  // the step numbers shown, when not 1, 2, 3, ...
+std::string title(int n) { return "Step " + std::to_string(n) + ":"; }
+
+TEST_F(WizardModelTest, EveryCommandAndRequestModeShowsItsSteps) {
+    const std::vector<WalkCase> cases = {
+        {"DmiRegister", nullptr, {1, 2, 14}},
+        {"DmiUnregister", nullptr, {1, 2, 14}},
+        {"DmiGetVersion", nullptr, {1, 2, 14}},
+        {"DmiGetConfig", nullptr, {1, 2, 14}},
+        {"DmiSetConfig", nullptr, {1, 2, 13, 14}},
+        {"DmiListComponents", "Unique", {1, 2, 3, 4, 14}, 0},
+        {"DmiListComponents", "First", {1, 2, 3, 14}, 1},
+        {"DmiListComponents", "Next", {1, 2, 3, 4, 14}, 2},
+        {"DmiListComponentsByClass", "Unique", {1, 2, 3, 4, 9, 6, 14}, 0},
+        {"DmiListComponentsByClass", "First", {1, 2, 3, 9, 6, 14}, 1},
+        {"DmiListComponentsByClass", "Next", {1, 2, 3, 4, 9, 6, 14}, 2},
+        {"DmiListGroups", "Unique", {1, 2, 3, 4, 5, 14}, 0},
+        {"DmiListGroups", "First", {1, 2, 3, 4, 14}, 1},
+        {"DmiListGroups", "Next", {1, 2, 3, 4, 5, 14}, 2},
+        {"DmiListAttributes", "Unique", {1, 2, 3, 4, 5, 7, 14}, 0},
+        {"DmiListAttributes", "First", {1, 2, 3, 4, 5, 14}, 1},
+        {"DmiListAttributes", "Next", {1, 2, 3, 4, 5, 7, 14}, 2},
+        {"DmiListLanguages", nullptr, {1, 2, 4, 14}},
+        {"DmiListClassNames", nullptr, {1, 2, 4, 14}},
+        {"DmiGetAttribute", nullptr, {1, 2, 4, 5, 6, 7, 14}},
+        {"DmiGetAttribute", nullptr, {1, 2, 4, 5, 7, 14}, 1, "Settings", "Level", 1, true},
+        {"DmiSetAttribute", nullptr, {1, 2, 4, 5, 6, 7, 10, 14}},
+        {"DmiSetAttribute", nullptr, {1, 2, 4, 5, 7, 10, 14}, 1, "Settings", "Level", 1, true},
+        {"DmiGetMultiple", "Unique", {1, 2, 4, 5, 6, 7, 3, 14}, 0},
+        {"DmiGetMultiple", "First", {1, 2, 4, 5, 6, 7, 3, 14}, 1},
+        {"DmiGetMultiple", "Next", {1, 2, 4, 5, 6, 7, 3, 14}, 2},
+        {"DmiGetMultiple", "Next", {1, 2, 4, 5, 7, 3, 14}, 2, "Settings", "Level", 1, true},
+        {"DmiSetMultiple", nullptr, {1, 2, 4, 5, 6, 7, 10, 14}},
+        {"DmiAddRow", nullptr, {1, 2, 4, 5, 14}},
+        {"DmiDeleteRow", nullptr, {1, 2, 4, 5, 6, 14}, 1, "Ports", "Frames", 0},
+        {"DmiAddComponent", nullptr, {1, 2, 11, 12, 14}},
+        {"DmiAddLanguage", nullptr, {1, 2, 4, 11, 12, 14}},
+        {"DmiAddGroup", nullptr, {1, 2, 4, 11, 12, 14}},
+        {"DmiDeleteComponent", nullptr, {1, 2, 4, 14}},
+        {"DmiDeleteLanguage", nullptr, {1, 2, 4, 13, 14}},
+        {"DmiDeleteGroup", nullptr, {1, 2, 4, 5, 14}, 1, "Settings"},
     };
-    const Case cases[] = {
-        {"DmiRegister", kRegister, {}, {1, 2, 14}},
-        {"DmiSetConfig asks for its language", kSetConfig, {}, {1, 2, 13, 14}},
-        {"DmiListComponents Unique asks for a component", kListComponents, {0, 0}, {1, 2, 3, 4, 14}},
-        {"DmiListComponents First goes from the mode to done", kListComponents, {0, 1}, {1, 2, 3, 14}},
-        {"DmiListComponents Next", kListComponents, {0, 2}, {1, 2, 3, 4, 14}},
-        {"DmiListComponentsByClass Unique", kListComponentsByClass, {0, 0}, {1, 2, 3, 4, 9, 6, 14}},
-        {"DmiListComponentsByClass First", kListComponentsByClass, {0, 1}, {1, 2, 3, 9, 6, 14}},
-        {"DmiListGroups First", kListGroups, {0, 1}, {1, 2, 3, 4, 14}},
-        {"DmiListAttributes Next", kListAttributes, {0, 2}, {1, 2, 3, 4, 5, 7, 14}},
-        {"DmiListLanguages", kListLanguages, {}, {1, 2, 4, 14}},
-        {"DmiGetAttribute on a keyed group", kGetAttribute, {0, 0}, {1, 2, 4, 5, 6, 7, 14}},
-        // A passed-over step keeps its number: the attribute step is still the sixth.
-        {"DmiGetAttribute on a group without keys passes the row", kGetAttribute, {1, 0}, {1, 2, 4, 5, 7, 14},
-         {1, 2, 3, 4, 6, 7}},
-        {"DmiSetAttribute", kSetAttribute, {0, 0}, {1, 2, 4, 5, 6, 7, 10, 14}},
-        {"DmiGetMultiple asks for its mode late", kGetMultiple, {0, 2}, {1, 2, 4, 5, 6, 7, 3, 14}},
-        {"DmiSetMultiple without keys", kSetMultiple, {1, 0}, {1, 2, 4, 5, 7, 10, 14}, {1, 2, 3, 4, 6, 7, 8}},
-        {"DmiAddRow", kAddRow, {}, {1, 2, 4, 5, 14}},
-        {"DmiDeleteRow", kDeleteRow, {}, {1, 2, 4, 5, 6, 14}},
-        {"DmiAddComponent", kAddComponent, {}, {1, 2, 11, 12, 14}},
-        {"DmiAddGroup", kAddGroup, {}, {1, 2, 4, 11, 12, 14}},
-        {"DmiDeleteLanguage", kDeleteLanguage, {}, {1, 2, 4, 13, 14}},
-        {"DmiDeleteGroup", kDeleteGroup, {}, {1, 2, 4, 5, 14}},
-    };
-    for (const Case& c : cases) {
-        WizardModel m(lists, tel);
-        m.start();
-        const std::vector<std::string> seen = walk(m, c.command, c.choices);
-        std::vector<std::string> expected;
-        for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            const int number = c.titles.empty() ? static_cast<int>(i + 1) : c.titles[i];
-            expected.push_back(std::to_string(c.steps[i]) + " Step " + std::to_string(number) + ":");
+    std::size_t steps = 0;
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.mode ? std::string(" ") + c.mode : "") + " on " + c.group);
+        host_.rows.push_back({"7", "new", "1", "0x0:0x5"});  // the new row of DmiAddRow
+        auto w = newWizard();
+        std::vector<std::string> titles;
+        EXPECT_EQ(walk(*w, c, &titles), c.steps);
+        for (std::size_t i = 0; !c.skipsRow && i < titles.size(); ++i)
+            EXPECT_EQ(titles[i], title(static_cast<int>(i) + 1));
+        if (c.skipsRow) {
+            EXPECT_EQ(w->view().row, "N/A");
         }
-        EXPECT_EQ(seen, expected) << c.what;
+        EXPECT_TRUE(w->view().isEnabled(wc::kDone));
+        EXPECT_EQ(w->view().defaultButton, wc::kDone);
+        w->done();
+        ++steps;
+        EXPECT_EQ(w->currentStep(), kSystem);
+        EXPECT_EQ(w->view().title, title(1));
+        EXPECT_TRUE(w->view().isEnabled(wc::kOk));
+        const auto records = telRecords();
+        ASSERT_EQ(records.size(), steps);
+        ASSERT_EQ(records.back().size(), 1u);
+        EXPECT_STREQ(DteCommandName(records.back()[0]->command), c.command);
+        EXPECT_EQ(records.back()[0]->requestMode, c.requestMode);
     }
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().caption << ": " << boxes_.shown.front().text;
 }
 
-TEST_F(Wizard, PrevAfterAPassedOverRowStep) {
-    WizardModel m(lists, tel);
-    m.start();
-    ASSERT_TRUE(m.next(0, ""));                                        // lab1
-    ASSERT_TRUE(m.next(lineOf(m, "DmiGetAttribute"), ""));
-    ASSERT_TRUE(m.next(0, ""));                                        // Comp1
-    ASSERT_TRUE(m.next(1, ""));                                        // the plain group: no row step
-    EXPECT_EQ(m.currentStep(), step::kAttribute);
-    EXPECT_EQ(m.screen().title, "Step 6:");  // the passed-over row step keeps its number
-    EXPECT_EQ(m.screen().row, "N/A");
-    m.prev();
-    EXPECT_EQ(m.currentStep(), step::kGroup);
-    EXPECT_EQ(m.screen().title, "Step 4:");
-    // The next Next comes back to the attribute step, not past it.
-    ASSERT_TRUE(m.next(1, ""));
-    EXPECT_EQ(m.currentStep(), step::kAttribute);
-    EXPECT_EQ(m.screen().title, "Step 6:");
-    ASSERT_TRUE(m.next(0, ""));
-    EXPECT_EQ(m.currentStep(), step::kDone);
-    EXPECT_EQ(m.screen().title, "Step 7:");
-    // Enter on the last step never runs past it.
-    EXPECT_FALSE(m.next(0, ""));
-    EXPECT_EQ(m.currentStep(), step::kDone);
-    // Prev walks the history back to step 1.
-    for (int i = 0; i < 6; ++i) m.prev();
-    EXPECT_EQ(m.currentStep(), step::kSystem);
-    EXPECT_EQ(m.screen().title, "Step 1:");
+TEST_F(WizardModelTest, PrevAcrossTheSkippedRowStepKeepsTheCountAndTheNextNextShowsTheRow) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiGetAttribute");
+    next(*w, "Beta Board");
+    EXPECT_EQ(w->view().title, title(4));
+    next(*w, "Settings");  // no keys: the row step is passed over
+    EXPECT_EQ(w->currentStep(), kAttribute);
+    EXPECT_EQ(w->view().title, title(6));
+    EXPECT_EQ(w->view().row, "N/A");
+    w->prevStep();
+    EXPECT_EQ(w->currentStep(), kGroup);
+    EXPECT_EQ(w->view().title, title(4));
+    EXPECT_EQ(w->position(), 3);
+    next(*w, "Ports");  // keyed: its rows are offered now
+    EXPECT_EQ(w->currentStep(), kRow);
+    EXPECT_EQ(w->view().title, title(5));
+    chooseLine(*w, 2);
+    w->nextStep();
+    EXPECT_EQ(w->currentStep(), kAttribute);
+    EXPECT_EQ(w->view().title, title(6));
+    EXPECT_EQ(w->history(), (std::vector<WizardHistoryEntry>{{1, 0}, {2, 1}, {4, 2}, {5, 3}, {6, 4}}));
 }
 
-TEST_F(Wizard, EmptyListsAndGetMultipleTexts) {
-    WizardModel m(lists, tel);
-    m.start();
-    m.next(0, "");
-    m.next(lineOf(m, "DmiDeleteRow"), "");
-    m.next(0, "");
-    // A group without rows: "Invalid Selection" and the group step stays.
-    EXPECT_FALSE(m.next(1, ""));
-    EXPECT_EQ(m.currentStep(), step::kGroup);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], "Invalid Selection: No items are available that match your previous selection(s)");
-
-    // DmiGetMultiple: the mode step keeps the group, attribute and row texts.
-    WizardModel g(lists, tel);
-    g.start();
-    g.next(0, "");
-    g.next(lineOf(g, "DmiGetMultiple"), "");
-    g.next(0, "");
-    g.next(0, "");
-    g.next(1, "");  // the first row
-    ASSERT_EQ(g.currentStep(), step::kAttribute);
-    EXPECT_EQ(g.screen().lines.front(), "--- Get all Attributes ---");
-    g.next(2, "");  // A2
-    ASSERT_EQ(g.currentStep(), step::kRequestMode);
-    EXPECT_EQ(g.screen().group, "Keyed");
-    EXPECT_EQ(g.screen().attribute, "A2");
-    EXPECT_EQ(g.screen().row, "0x1,0xa,R0: 0x1");
-    EXPECT_EQ(g.screen().lines, (std::vector<std::string>{"Unique", "First", "Next"}));
+TEST_F(WizardModelTest, RowLinesShowKeysAndGetMultipleAsksForItsModeLast) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiGetMultiple");
+    next(*w, "Beta Board");
+    next(*w, "Ports");
+    const DmiId beta = boards_.ids[1];
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "0x%x,0x3,R", beta);
+    EXPECT_EQ(lineTexts(*w), (std::vector<std::string>{
+                                 "--- Do not use a keylist for this command ---", std::string(prefix) + "0: 0x1,alpha",
+                                 std::string(prefix) + "1: 0x3," + std::string(kLongLabel).substr(0, 47) + "..."}));
+    next(*w, std::string(prefix) + "0: 0x1,alpha");
+    EXPECT_EQ(lineTexts(*w),
+              (std::vector<std::string>{"--- Get all Attributes ---", "Index", "Label", "Frames", "Big"}));
+    next(*w, "Big");
+    EXPECT_EQ(w->currentStep(), kRequestMode);
+    EXPECT_EQ(lineTexts(*w), (std::vector<std::string>{"Unique", "First", "Next"}));
+    EXPECT_EQ(w->view().group, "Ports");  // the mode step keeps what was chosen before it
+    EXPECT_EQ(w->view().attribute, "Big");
+    EXPECT_EQ(w->view().row, std::string(prefix) + "0: 0x1,alpha");
+    next(*w, "First");
+    EXPECT_EQ(w->currentStep(), kDone);
+    w->done();
+    const DteTelCommand& r = *telRecords().at(0).at(0);
+    EXPECT_EQ(r.requestMode, 1u);
+    EXPECT_EQ(r.keyCount, 2u);
+    EXPECT_EQ(r.row, 0u);
+    EXPECT_EQ(r.flags, kDteFlagKeysFromRow);
+    ASSERT_NE(r.values, nullptr);
+    ASSERT_EQ(r.values->count, 1u);
+    EXPECT_EQ(r.values->list[0].id, 4u);
+    EXPECT_EQ(r.values->list[0].data.type, 0u);  // names an attribute, takes no value
 }
 
-TEST_F(Wizard, GetMultipleOverThreeComponentsMakesOneStepOfThreeRecords) {
-    WizardModel m(lists, tel);
-    m.start();
-    m.next(0, "");
-    m.next(lineOf(m, "DmiGetMultiple"), "");
-    for (int comp = 0; comp < 3; ++comp) {
-        ASSERT_EQ(m.currentStep(), step::kComponent) << comp;
-        EXPECT_EQ(m.screen().title, "Step 3:");
-        m.next(comp, "");
-        m.next(0, "");
-        m.next(comp == 2 ? 0 : 1, "");  // the last without a key list
-        m.next(comp == 1 ? 0 : 2, "");  // the second: all attributes
-        m.next(1, "");                  // First
-        ASSERT_EQ(m.currentStep(), step::kDone);
-        EXPECT_TRUE(m.screen().enabled.count(wizard_control::kAddComp));
-        WizardOptions o;
-        o.iterations = 2;
-        o.maxCount = 9;
-        if (comp < 2) {
-            m.addComp(o);
-        } else {
-            ASSERT_TRUE(m.done(o));
-        }
-    }
-    EXPECT_TRUE(m.anythingCommitted());
-    EXPECT_EQ(m.currentStep(), step::kSystem);
-    const auto steps = telSteps();
-    ASSERT_EQ(steps.size(), 1u);
-    ASSERT_EQ(steps[0].size(), 3u);
-    EXPECT_EQ(steps[0][0].count, 3);
-    EXPECT_EQ(steps[0][1].count, 0);
+TEST_F(WizardModelTest, GetMultipleOverThreeComponentsIsOneStepOfThreeRecords) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiGetMultiple");
+    const char* boards[] = {"Alpha Board", "Beta Board", "Gamma Board"};
     for (int i = 0; i < 3; ++i) {
-        const DteTelCommand& r = steps[0][static_cast<std::size_t>(i)];
-        EXPECT_EQ(r.command, kGetMultiple);
-        EXPECT_EQ(r.componentId, static_cast<DmiId>(i + 1));
-        EXPECT_EQ(r.groupId, kKeyedGroup);
-        EXPECT_EQ(r.requestMode, 1u);
-        EXPECT_EQ(r.repeat, 2);
-        EXPECT_EQ(r.maxCount, 9u);
-        EXPECT_EQ(r.connectionNumber, 1u);
-    }
-    ASSERT_TRUE(steps[0][0].values);
-    EXPECT_EQ(steps[0][0].values->count, 1u);
-    EXPECT_EQ(steps[0][0].values->list[0].id, 2u);
-    EXPECT_EQ(steps[0][1].values, nullptr);  // all attributes: no list
-    EXPECT_EQ(steps[0][0].flags, kDteFlagKeysFromRow);
-    EXPECT_EQ(steps[0][2].flags, 0u);
-    EXPECT_EQ(std::string(DteCommandName(steps[0][0].command)) + "(" + std::to_string(steps[0][0].count) + ")",
-              "DmiGetMultiple(3)");
-}
-
-TEST_F(Wizard, SetMultipleWithThreeValuesAndAddComponentWithTwoFiles) {
-    WizardModel m(lists, tel);
-    m.start();
-    m.next(0, "");
-    m.next(lineOf(m, "DmiSetMultiple"), "");
-    m.next(0, "");
-    m.next(1, "");  // no keys
-    for (int a = 0; a < 3; ++a) {
-        ASSERT_EQ(m.currentStep(), step::kAttribute) << a;
-        ASSERT_TRUE(m.next(a, ""));
-        ASSERT_EQ(m.currentStep(), step::kValue);
-        if (a < 2) {
-            m.addAttr(-1, std::to_string(11 * (a + 1)));
-        } else {
-            EXPECT_FALSE(m.next(-1, "x"));  // refused: the step starts over
-            EXPECT_EQ(m.screen().editText, "0");
-            ASSERT_TRUE(m.next(-1, "33"));
+        ASSERT_EQ(w->currentStep(), kComponent);
+        next(*w, boards[i]);
+        next(*w, "Settings");
+        next(*w, i == 1 ? "--- Get all Attributes ---" : "Level");
+        next(*w, "Unique");
+        ASSERT_EQ(w->currentStep(), kDone);
+        EXPECT_TRUE(w->view().isEnabled(wc::kAddComp));
+        if (i < 2) {
+            w->addComp();
+            EXPECT_EQ(w->view().title, title(3));
+            EXPECT_EQ(w->history(), (std::vector<WizardHistoryEntry>{{1, 0}, {2, 1}}));
         }
     }
-    ASSERT_EQ(m.currentStep(), step::kDone);
-    WizardOptions o;
-    o.setMode = 2;
-    EXPECT_TRUE(m.screen().enabled.count(wizard_control::kRelease));
-    ASSERT_TRUE(m.done(o));
-
-    m.next(0, "");
-    m.next(lineOf(m, "DmiAddComponent"), "");
-    for (const char* file : {"/mifs/a.mif", "/mifs/b.mif"}) {
-        ASSERT_EQ(m.currentStep(), step::kFileType);
-        m.next(1, "");
-        ASSERT_TRUE(m.next(-1, file));
-        ASSERT_EQ(m.currentStep(), step::kDone);
-        if (std::string(file) == "/mifs/a.mif") m.addLang();
+    w->done();
+    const auto records = telRecords();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[0][i]->componentId, boards_.ids[i]);
+        EXPECT_EQ(records[0][i]->command, dmi_command::kGetMultiple);
     }
-    ASSERT_TRUE(m.done({}));
-
-    const auto steps = telSteps();
-    ASSERT_EQ(steps.size(), 2u);
-    const DteTelCommand& set = steps[0][0];
-    EXPECT_EQ(set.setMode, 2u);
-    ASSERT_TRUE(set.values);
-    ASSERT_EQ(set.values->count, 3u);
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(set.values->list[i].id, i + 1);
-        EXPECT_EQ(set.values->list[i].data.type, 5u);
-        EXPECT_EQ(set.values->list[i].data.value.integer, static_cast<std::int32_t>(11 * (i + 1)));
-    }
-    const DteTelCommand& add = steps[1][0];
-    ASSERT_TRUE(add.files);
-    ASSERT_EQ(add.files->count, 2u);
-    EXPECT_EQ(add.files->list[0].fileType, 3u);
-    EXPECT_STREQ(add.files->list[1].fileData->body, "/mifs/b.mif");
-    EXPECT_EQ(add.files->list[1].fileData->size, std::strlen("/mifs/b.mif") + 1);  // counts its NUL
+    EXPECT_EQ(records[0][0]->count, 3u);
+    EXPECT_EQ(records[0][1]->values, nullptr);  // all attributes: no list
+    ASSERT_NE(records[0][2]->values, nullptr);
+    EXPECT_EQ(records[0][2]->values->count, 1u);
 }
 
-TEST_F(Wizard, RecordFieldsPerCommand) {
-    // ByClass with a class string and a row: flags 2 and 32, the string, the row's component and group.
-    {
-        WizardModel m(lists, tel);
-        m.start();
-        m.next(0, "");
-        m.next(lineOf(m, "DmiListComponentsByClass"), "");
-        m.next(0, "");  // Unique
-        m.next(1, "");  // Comp2
-        m.next(1, "");  // the class string
-        m.next(2, "");  // the second row
-        WizardOptions o;
-        o.getPragma = true;
-        o.getDescription = true;
-        o.maxCount = 4;
-        ASSERT_TRUE(m.done(o));
+TEST_F(WizardModelTest, AddAttrLoopsOfGetMultipleAndSetMultiple) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiGetMultiple");
+    next(*w, "Beta Board");
+    next(*w, "Settings");
+    chooseLine(*w, 0);
+    EXPECT_FALSE(w->view().isEnabled(wc::kAddAttr));  // "all attributes" is no attribute to add
+    choose(*w, "Level");
+    EXPECT_TRUE(w->view().isEnabled(wc::kAddAttr));
+    w->addAttr();
+    EXPECT_EQ(w->currentStep(), kAttribute);
+    EXPECT_EQ(w->view().title, title(6));  // the row step of the group without keys counts
+    chooseLine(*w, -1);
+    w->nextStep();  // no line, but an attribute was added: accepted
+    next(*w, "Next");
+    w->done();
+
+    // DmiSetMultiple: three attributes with values, the last one by Next.
+    w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiSetMultiple");
+    next(*w, "Beta Board");
+    next(*w, "Settings");
+    const std::pair<const char*, const char*> values[] = {{"Level", "9"}, {"Octets", "0x1:0x2"}, {"Mode", "1"}};
+    for (int i = 0; i < 3; ++i) {
+        next(*w, values[i].first);
+        ASSERT_EQ(w->currentStep(), kValue);
+        EXPECT_EQ(w->view().editText, "0");
+        type(*w, values[i].second);
+        if (i < 2) {
+            w->addAttr();
+            EXPECT_EQ(w->currentStep(), kAttribute);
+            EXPECT_EQ(w->view().title, title(6));
+        } else {
+            w->nextStep();
+        }
     }
-    // DmiSetConfig with an empty language; DmiAddRow with the new row dialog's values and keys.
-    {
-        WizardModel m(lists, tel);
-        m.start();
-        m.next(1, "");  // lab2
-        m.next(lineOf(m, "DmiSetConfig"), "");
-        ASSERT_TRUE(m.next(-1, ""));  // no language typed
-        ASSERT_TRUE(m.done({}));
-    }
-    {
-        WizardModel m(lists, tel);
-        m.start();
-        m.next(1, "");
-        m.next(lineOf(m, "DmiAddRow"), "");
-        m.next(2, "");
-        m.next(0, "");
-        ASSERT_TRUE(m.done({}));
-    }
-    const auto steps = telSteps();
-    ASSERT_EQ(steps.size(), 3u);
-    EXPECT_EQ(steps[1][0].command, kSetConfig);
-    EXPECT_EQ(steps[1][0].classOrLanguage, nullptr);
-    const DteTelCommand& byClass = steps[0][0];
-    EXPECT_EQ(byClass.command, kListComponentsByClass);
-    EXPECT_EQ(byClass.flags, kDteFlagClassString | kDteFlagKeysFromRow);
-    EXPECT_STREQ(byClass.classOrLanguage, "LAB|Keyed|001");
-    EXPECT_EQ(byClass.componentId, 2u);
-    EXPECT_EQ(byClass.dbComponentId, 1u);
-    EXPECT_EQ(byClass.groupId, kKeyedGroup);
-    EXPECT_EQ(byClass.row, 1u);
-    EXPECT_EQ(byClass.keyCount, 1u);
-    EXPECT_EQ(byClass.requestMode, 0u);
-    EXPECT_EQ(byClass.getPragma, 1);
-    EXPECT_EQ(byClass.getDescription, 1);
-    EXPECT_EQ(byClass.maxCount, 4u);
-    EXPECT_EQ(byClass.reserved2, 0xFFFFFFFFu);
-    const DteTelCommand& addRow = steps[2][0];
-    EXPECT_EQ(addRow.connectionNumber, 2u);
-    EXPECT_EQ(addRow.componentId, 3u);
-    ASSERT_TRUE(addRow.values);
-    EXPECT_EQ(addRow.values->count, 2u);
-    EXPECT_EQ(addRow.values->list[0].data.value.integer, 4);
-    ASSERT_TRUE(addRow.keyList);
-    EXPECT_EQ(addRow.keyList->groupId, kKeyedGroup);
-    EXPECT_EQ(addRow.requestMode, 1u);  // no request-mode step
+    ASSERT_EQ(w->currentStep(), kDone);
+    EXPECT_EQ(w->view().title, title(8));
+    w->done();
+    const auto records = telRecords();
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_NE(records[0][0]->values, nullptr);
+    EXPECT_EQ(records[0][0]->values->count, 1u);
+    const DmiAttributeValues* set = records[1][0]->values;
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->count, 3u);
+    EXPECT_EQ(set->list[0].id, 6u);
+    EXPECT_EQ(set->list[0].data.value.integer, 9);
+    EXPECT_EQ(set->list[1].data.value.counter64, 0x100000002ull);
+    EXPECT_EQ(set->list[2].id, 1u);
+    EXPECT_EQ(records[1][0]->attributeId, 1u);  // the last one chosen
 }
 
-TEST_F(Wizard, TheErrorBoxChoosesAnIntendedError) {
-    auto toDone = [&](WizardModel& m) {
-        m.start();
-        m.next(0, "");
-        m.next(lineOf(m, "DmiSetAttribute"), "");
-        m.next(0, "");
-        m.next(0, "");
-        m.next(1, "");
-        m.next(0, "");
-        m.next(-1, "7");
-        ASSERT_EQ(m.currentStep(), step::kDone);
+TEST_F(WizardModelTest, AddLangCollectsTwoFilesAndTheRecordsKeepWhatTheyHold) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiAddComponent");
+    next(*w, "DMI MIF File Name");
+    type(*w, "/data/one.mif");
+    w->nextStep();
+    ASSERT_EQ(w->currentStep(), kDone);
+    w->addLang();
+    EXPECT_EQ(w->currentStep(), kFileType);
+    EXPECT_EQ(w->view().title, title(3));
+    next(*w, "DMI MIF File Data");
+    type(*w, "/data/two.mif");
+    w->nextStep();
+    w->done();
+    // Strings and values of the records stay theirs after the wizard has moved on.
+    w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiSetAttribute");
+    next(*w, "Beta Board");
+    next(*w, "Ports");
+    chooseLine(*w, 1);
+    w->nextStep();
+    next(*w, "Label");
+    type(*w, "renamed");
+    w->nextStep();
+    w->done();
+    w.reset();
+    const auto records = telRecords();
+    ASSERT_EQ(records.size(), 2u);
+    const DmiFileDataList* files = records[0][0]->files;
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->count, 2u);
+    EXPECT_EQ(files->list[0].fileType, 2u);
+    EXPECT_EQ(std::string(files->list[0].fileData->body), "/data/one.mif");
+    EXPECT_EQ(files->list[0].fileData->size, 14u);  // the count takes the terminating zero
+    EXPECT_EQ(files->list[1].fileType, 3u);
+    EXPECT_EQ(std::string(files->list[1].fileData->body), "/data/two.mif");
+    const DmiAttributeValues* values = records[1][0]->values;
+    ASSERT_NE(values, nullptr);
+    ASSERT_EQ(values->count, 1u);
+    EXPECT_EQ(std::string(values->list[0].data.value.str->body), "renamed");
+}
+
+TEST_F(WizardModelTest, NextOnTheLastStepGoesNowhere) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiGetVersion");
+    ASSERT_EQ(w->currentStep(), kDone);
+    // The Error box fills the list; a double click on a line (or Enter) runs Next.
+    WizardInput in;
+    in.errorChecked = true;
+    in.iterationCount = "1";
+    w->setInput(in);
+    w->errorCheck();
+    ASSERT_FALSE(w->view().lines.empty());
+    chooseLine(*w, 0);
+    const auto history = w->history();
+    w->nextStep();
+    EXPECT_EQ(w->currentStep(), kDone);
+    EXPECT_EQ(w->position(), 2);
+    EXPECT_EQ(w->view().title, title(3));
+    EXPECT_EQ(w->history(), history);
+    EXPECT_FALSE(w->view().isEnabled(wc::kNext));
+    w->done();
+    EXPECT_EQ(telRecords().size(), 1u);
+}
+
+TEST_F(WizardModelTest, TheErrorBoxMakesOneRecordHoweverOftenItIsTicked) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiSetMultiple");
+    next(*w, "Beta Board");
+    next(*w, "Ports");
+    chooseLine(*w, 1);
+    w->nextStep();
+    next(*w, "Label");
+    type(*w, "x");
+    w->nextStep();
+    ASSERT_EQ(w->currentStep(), kDone);
+    auto tick = [&](bool on) {
+        WizardInput in;
+        in.errorChecked = on;
+        in.iterationCount = w->view().iterationCount;
+        in.setMode = 2;
+        w->setInput(in);
+        w->errorCheck();
     };
-    {
-        WizardModel m(lists, tel);
-        toDone(m);
-        WizardOptions o;
-        o.error = true;
-        m.errorCheck(true, o);
-        m.errorCheck(true, o);  // twice: the first probe is not kept
-        EXPECT_EQ(m.screen().lines, (std::vector<std::string>{"error 258", "error 260"}));
-        EXPECT_FALSE(m.screen().enabled.count(wizard_control::kPrev));
-        m.prev();
-        EXPECT_EQ(m.currentStep(), step::kDone) << "Prev stays off once Error was checked";
-        o.errorLine = 1;
-        o.iterations = 3;
-        ASSERT_TRUE(m.done(o));
-    }
-    {
-        WizardModel m(lists, tel);
-        toDone(m);
-        WizardOptions o;
-        o.error = true;
-        m.errorCheck(true, o);
-        o.error = false;
-        m.errorCheck(false, o);
-        o.iterations = 5;
-        ASSERT_TRUE(m.done(o));
-    }
-    const auto steps = telSteps();
-    ASSERT_EQ(steps.size(), 2u);
-    EXPECT_EQ(steps[0][0].flags & kDteFlagIntendedError, kDteFlagIntendedError);
-    EXPECT_EQ(steps[0][0].userIntendedError, 0x104u);
-    EXPECT_EQ(steps[0][0].repeat, 3);
-    ASSERT_TRUE(steps[0][0].values);
-    EXPECT_EQ(steps[0][0].values->list[0].data.value.integer, 7);
-    EXPECT_EQ(steps[1][0].flags & kDteFlagIntendedError, 0u);
-    EXPECT_EQ(steps[1][0].userIntendedError, 0u);
-    EXPECT_EQ(steps[1][0].repeat, 5);
-    EXPECT_EQ(lists.errorQueries, 3);
+    tick(true);
+    const DteTelCommand* first = w->pendingRecord();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(w->view().isEnabled(wc::kPrev));
+    tick(false);
+    EXPECT_TRUE(w->view().lines.empty());
+    EXPECT_NE(w->pendingRecord(), nullptr);  // an unticked box keeps its record
+    tick(true);
+    const std::vector<std::string> errors = lineTexts(*w);
+    ASSERT_GE(errors.size(), 1u);
+    chooseLine(*w, 0);
+    const std::uint32_t code = w->view().lines[0].item;
+    WizardInput in;
+    in.errorChecked = true;
+    in.selectedLine = 0;
+    in.iterationCount = "3";
+    in.setMode = 2;
+    w->setInput(in);
+    w->done();
+    const auto records = telRecords();
+    ASSERT_EQ(records.size(), 1u);
+    const DteTelCommand& r = *records[0][0];
+    EXPECT_EQ(r.flags & kDteFlagIntendedError, kDteFlagIntendedError);
+    EXPECT_EQ(r.userIntendedError, code);
+    EXPECT_EQ(r.repeat, 3u);   // taken again at Done
+    EXPECT_EQ(r.setMode, 2u);  // Release
+    ASSERT_NE(r.values, nullptr);
+    EXPECT_EQ(std::string(r.values->list[0].data.value.str->body), "x");
+    EXPECT_EQ(w->pendingRecord(), nullptr);
+
+    // Ticked, then unticked: no intended error, but the record of the tick.
+    next(*w, connectionName_);
+    next(*w, "DmiGetVersion");
+    tick(true);
+    tick(false);
+    in = WizardInput{};
+    in.iterationCount = "4";
+    w->setInput(in);
+    w->done();
+    const DteTelCommand& plain = *telRecords().at(1).at(0);
+    EXPECT_EQ(plain.flags & kDteFlagIntendedError, 0u);
+    EXPECT_EQ(plain.repeat, 4u);
 }
 
-TEST_F(Wizard, CancelAsksOnlyAfterADone) {
-    WizardModel m(lists, tel);
-    m.start();
-    EXPECT_TRUE(m.cancel());
-    EXPECT_TRUE(boxes.shown.empty());
-    m.next(0, "");
-    m.next(lineOf(m, "DmiGetVersion"), "");
-    ASSERT_TRUE(m.done({}));
-    boxes.answers = {BoxAnswer::No};
-    EXPECT_FALSE(m.cancel());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].rfind("Confirm Your Request: If you Cancel now", 0), 0u);
-    EXPECT_TRUE(m.cancel());
+TEST_F(WizardModelTest, ARecordOfTheErrorBoxGoesWhenTheStepsGoBackForAnotherFile) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiAddComponent");
+    next(*w, "DMI MIF File Name");
+    type(*w, "/data/one.mif");
+    w->nextStep();
+    WizardInput in = w->currentInput();
+    in.errorChecked = true;
+    w->setInput(in);
+    w->errorCheck();
+    ASSERT_NE(w->pendingRecord(), nullptr);
+    w->addLang();  // the record ticked for one file would miss the second
+    EXPECT_EQ(w->pendingRecord(), nullptr);
+    next(*w, "DMI MIF File Data");
+    type(*w, "/data/two.mif");
+    w->nextStep();
+    EXPECT_FALSE(w->view().errorChecked);
+    w->done();
+    const DteTelCommand& r = *telRecords().at(0).at(0);
+    ASSERT_NE(r.files, nullptr);
+    EXPECT_EQ(r.files->count, 2u);
+}
+
+TEST_F(WizardModelTest, AClassStringMayBeTyped) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiListComponentsByClass");
+    next(*w, "First");
+    ASSERT_EQ(w->currentStep(), kClassString);
+    EXPECT_TRUE(w->view().listEditable);
+    EXPECT_EQ(w->view().instructions, "Select or Enter a Class String to use as a filter");
+    WizardInput in;
+    in.listText = "";
+    in.iterationCount = "1";
+    w->setInput(in);
+    w->nextStep();
+    EXPECT_EQ(w->currentStep(), kClassString);  // an empty text keeps the step
+    in.listText = "WIZ|Custom|001";
+    w->setInput(in);
+    w->nextStep();
+    ASSERT_EQ(w->currentStep(), kRow);
+    EXPECT_FALSE(w->view().listEditable);
+    chooseLine(*w, 0);
+    w->nextStep();
+    w->done();
+    const DteTelCommand& r = *telRecords().at(0).at(0);
+    ASSERT_NE(r.classOrLanguage, nullptr);
+    EXPECT_STREQ(r.classOrLanguage, "WIZ|Custom|001");
+    EXPECT_EQ(r.flags, kDteFlagClassString);
+}
+
+TEST_F(WizardModelTest, AFailedAppendFreesTheRecordOnceAndTheNextDoneStartsANewList) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiSetMultiple");
+    auto setLabel = [&](const char* board, const char* text) {
+        next(*w, board);
+        next(*w, "Ports");
+        chooseLine(*w, 1);
+        w->nextStep();
+        next(*w, "Label");
+        type(*w, text);
+        w->nextStep();
+        ASSERT_EQ(w->currentStep(), kDone);
+    };
+    setLabel("Alpha Board", "one");
+    w->addComp();
+    ASSERT_EQ(w->commandList().count(), 1u);
+    // The list goes away under the wizard (with the record appended to it).
+    ASSERT_EQ(DteFreeCommandList(w->commandList().handle()), kDteSuccess);
+    setLabel("Beta Board", "two");
+    w->done();
+    ASSERT_FALSE(boxes_.shown.empty());
+    EXPECT_EQ(boxes_.shown.back().caption, "Error in the DTE engine");
+    EXPECT_TRUE(telRecords().empty());
+    EXPECT_EQ(w->commandList().handle(), 0u);
+    EXPECT_EQ(w->currentStep(), kDone);
+    w->done();
+    const auto records = telRecords();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].size(), 1u);
+    EXPECT_EQ(std::string(records[0][0]->values->list[0].data.value.str->body), "two");
+}
+
+TEST_F(WizardModelTest, AddRowTakesTheNewRowAndRefusesAKeyListThatExists) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiAddRow");
+    next(*w, "Beta Board");
+    host_.rows = {{"3", kLongLabel, "5", "0"}, {"3", "other", "5", "0x1:0x0"}};
+    choose(*w, "Ports");
+    w->nextStep();
+    EXPECT_EQ(w->currentStep(), kGroup);  // the keys of row 2: refused
+    ASSERT_FALSE(boxes_.shown.empty());
+    EXPECT_EQ(boxes_.shown.back().caption, "Duplicate Key List");
+    EXPECT_EQ(boxes_.shown.back().text,
+              "The Key attribute values you have entered make up a keylist that is not unique.  Re-enter the Key "
+              "values.");
+    w->nextStep();
+    ASSERT_EQ(w->currentStep(), kDone);
+    EXPECT_EQ(host_.asked, 2);
+    w->done();
+    const DteTelCommand& r = *telRecords().at(0).at(0);
+    ASSERT_NE(r.values, nullptr);
+    ASSERT_EQ(r.values->count, 4u);
+    EXPECT_EQ(r.values->list[0].data.value.integer, 3);
+    EXPECT_EQ(std::string(r.values->list[1].data.value.str->body), "other");
+    EXPECT_EQ(r.values->list[3].data.value.counter64, 0x100000000ull);
+    ASSERT_NE(r.keyList, nullptr);
+    ASSERT_NE(r.keyList->values, nullptr);
+    EXPECT_EQ(r.keyList->values->count, 2u);
+}
+
+TEST_F(WizardModelTest, AnEmptyListKeepsTheStepBeforeAndADateStartsToday) {
+    auto w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiDeleteGroup");
+    const std::vector<std::string> components = lineTexts(*w);
+    next(*w, "Bare Board");  // its only group is 1, which cannot be deleted
+    EXPECT_EQ(w->currentStep(), kComponent);
+    EXPECT_EQ(lineTexts(*w), components);
+    ASSERT_EQ(boxes_.captions(), std::vector<std::string>{"Invalid Selection"});
+    EXPECT_EQ(boxes_.shown[0].text, "No items are available that match your previous selection(s)");
+    next(*w, "Beta Board");
+    EXPECT_EQ(w->currentStep(), kGroup);
+
+    struct FixedClock final : WallClock {
+        LocalTimeReading now() const override {
+            LocalTimeReading t{};
+            t.year = 1998, t.month = 3, t.day = 2, t.hour = 14, t.minute = 5, t.second = 9;
+            t.utcOffsetMinutes = -300;
+            return t;
+        }
+    } clock;
+    setWallClock(&clock);
+    w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiSetAttribute");
+    next(*w, "Beta Board");
+    next(*w, "Settings");
+    next(*w, "Stamp");
+    setWallClock(nullptr);
+    ASSERT_EQ(w->currentStep(), kValue);
+    EXPECT_EQ(w->view().listLabel, "Enter a DMI Date string");
+    EXPECT_EQ(w->view().editText, "19980302140509.000000-300");
+    EXPECT_EQ(w->view().editLimit, 28);
+    EXPECT_FALSE(w->view().listShown);
+    EXPECT_TRUE(w->view().editShown);
+}
+
+TEST_F(WizardModelTest, CancelAsksOnlyAfterADone) {
+    auto w = newWizard();
+    EXPECT_TRUE(w->cancel());
+    EXPECT_TRUE(boxes_.shown.empty());
+    w = newWizard();
+    next(*w, connectionName_);
+    next(*w, "DmiGetConfig");
+    w->done();
+    boxes_.answers = {BoxAnswer::No};
+    EXPECT_FALSE(w->cancel());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].caption, "Confirm Your Request");
+    EXPECT_TRUE(w->cancel());  // Yes
 }
 
 }  // namespace
-}  // namespace workbench
+}  // namespace workbench::test

@@ -1,305 +1,351 @@
-// Dialog 104, "Build A Test List": the wizard's window. The steps, lists and records are the
-// model's; this window shows the model's screen and hands it the tester's input.
+// Dialog 104, "Build A Test List": the wizard's window over its model.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "workbench/main_frame.h"
-#include "workbench/number_fields.h"
 #include "workbench/shell_events.h"
+#include "workbench/tel_session_ui.h"
 #include "workbench/velt_app.h"
 #include "workbench/wizard_dialogs.h"
-#include "workbench/wizard_table.h"
 
 namespace workbench {
 namespace {
 
-using namespace wizard_control;
-
 constexpr unsigned kWizardHelpContext = 502;
-constexpr unsigned kChoiceIds[6] = {1042, 1043, 1044, 1045, 1047, 1046};
-const char* const kChoiceLabels[6] = {"System: ", "Command: ", "Component: ", "Group: ", "Row: ", "Attribute: "};
+namespace wc = wizard_control;
 
 }  // namespace
 
-CBuildTestListDlg::CBuildTestListDlg(QWidget* parent, WizardSource& source, DteHandle tel)
-    : CHelpDialog(parent, 104, kWizardHelpContext), model_(source, tel) {
-    setWindowTitle(QStringLiteral("Build A Test List"));
+// ---- the choice list -------------------------------------------------------------------------
+
+void WizardLinesModel::show(const std::vector<WizardLine>* lines) {
+    beginResetModel();
+    lines_ = lines;
+    endResetModel();
+}
+
+int WizardLinesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !lines_ ? 0 : static_cast<int>(lines_->size());
+}
+
+QVariant WizardLinesModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !lines_ || !index.isValid() || index.row() >= rowCount()) return {};
+    return fromBytes((*lines_)[static_cast<std::size_t>(index.row())].text);
+}
+
+WizardChoiceList::WizardChoiceList(QWidget* parent) : QWidget(parent) {
+    setControlId(this, 1049);
     auto* layout = new QVBoxLayout(this);
-    title_ = label(1040);
-    title_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    instructions_ = label(1041);
-    auto* header = new QHBoxLayout;
-    header->addWidget(title_);
-    header->addWidget(instructions_, 1);
-    layout->addLayout(header);
-    auto* made = new QGridLayout;
-    for (int i = 0; i < 6; ++i) {
-        made->addWidget(new QLabel(QString::fromLatin1(kChoiceLabels[i]), this), i, 0);
-        choices_[i] = label(kChoiceIds[i]);
-        made->addWidget(choices_[i], i, 1);
-    }
-    layout->addLayout(made);
-    listLabel_ = label(1048);
-    layout->addWidget(listLabel_);
-    choiceText_ = new QLineEdit(this);
-    choiceText_->setObjectName(QStringLiteral("1049.text"));
-    choiceText_->setReadOnly(true);
-    layout->addWidget(choiceText_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    text_ = new QLineEdit(this);
+    text_->setReadOnly(true);
     list_ = new QListView(this);
-    setControlId(list_, 1049);
+    list_->setUniformItemSizes(true);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lines_ = new WizardLinesModel(this);
     list_->setModel(lines_);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setUniformItemSizes(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(list_, 1);
-    edit_ = new QLineEdit(this);
-    setControlId(edit_, 1050);
-    edit_->hide();
-    layout->addWidget(edit_);
+    layout->addWidget(text_);
+    layout->addWidget(list_);
+}
 
-    auto* navigation = new QHBoxLayout;
-    QPushButton* prev = button(kPrev, QStringLiteral("&Prev Step"));
-    QPushButton* next = button(kNext, QStringLiteral("&Next Step"));
-    QPushButton* done = button(kDoneButton, QStringLiteral("D&one"));
-    QPushButton* addComp = button(kAddComp, QStringLiteral("Add &Comp"));
-    QPushButton* addAttr = button(kAddAttr, QStringLiteral("Add &Attr"));
-    QPushButton* addLang = button(kAddLang, QStringLiteral("Add &Lang"));
-    for (QPushButton* b : {prev, next, done, addComp, addAttr, addLang}) navigation->addWidget(b);
-    layout->addLayout(navigation);
+int WizardChoiceList::selectedLine() const {
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
 
-    auto* optionBox = new QGroupBox(QStringLiteral("Command Options:"), this);
-    setControlId(optionBox, 1219);
-    auto* grid = new QGridLayout(optionBox);
-    pragma_ = new QCheckBox(QStringLiteral("Get P&ragma"), optionBox);
-    description_ = new QCheckBox(QStringLiteral("Get &Description"), optionBox);
-    error_ = new QCheckBox(QStringLiteral("&Error"), optionBox);
-    setControlId(pragma_, kPragma);
-    setControlId(description_, kDescription);
-    setControlId(error_, kError);
-    grid->addWidget(pragma_, 0, 0);
-    grid->addWidget(description_, 0, 1);
-    grid->addWidget(error_, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("&Set Mode:"), optionBox), 1, 0);
-    auto* modes = new QButtonGroup(this);
-    const char* modeNames[3] = {"Set", "Reserve", "Release"};
-    for (int i = 0; i < 3; ++i) {
-        setModes_[i] = new QRadioButton(QString::fromLatin1(modeNames[i]), optionBox);
-        setControlId(setModes_[i], kSet + static_cast<unsigned>(i));
-        modes->addButton(setModes_[i], i);
-        grid->addWidget(setModes_[i], 1, i + 1);
+void WizardChoiceList::selectLine(int line) {
+    QItemSelectionModel* s = list_->selectionModel();
+    if (line < 0 || line >= lines_->rowCount()) {
+        s->clearSelection();
+        return;
     }
-    setModes_[0]->setChecked(true);
-    maxCount_ = new QLineEdit(optionBox);
-    iterations_ = new QLineEdit(optionBox);
-    setControlId(maxCount_, kMaxCount);
-    setControlId(iterations_, kIterations);
-    grid->addWidget(new QLabel(QStringLiteral("Ma&x Count"), optionBox), 2, 0);
-    grid->addWidget(maxCount_, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Iteration Count"), optionBox), 2, 2);
-    grid->addWidget(iterations_, 2, 3);
-    layout->addWidget(optionBox);
+    const QModelIndex i = lines_->index(line);
+    s->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    list_->scrollTo(i);
+}
 
-    auto* ending = new QHBoxLayout;
-    QPushButton* ok = button(kOk, QStringLiteral("OK"));
-    QPushButton* cancel = button(1067, QStringLiteral("Cancel"));
-    ending->addWidget(ok);
-    ending->addWidget(cancel);
-    ending->addWidget(makeHelpButton(1068, QStringLiteral("&Help")));
-    layout->addLayout(ending);
+// ---- the dialog ------------------------------------------------------------------------------
 
-    QObject::connect(next, &QPushButton::clicked, this, [this] { onNext(); });
-    QObject::connect(list_, &QListView::activated, this, [this] { onNext(); });  // double click or Enter
-    QObject::connect(prev, &QPushButton::clicked, this, [this] {
-        model_.prev();
-        refresh();
-    });
-    QObject::connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                     [this](const QModelIndex& current, const QModelIndex&) {
-        const int row = current.isValid() ? current.row() : -1;
-        if (row >= 0 && choiceText_->isReadOnly()) choiceText_->setText(fromBytes(lines_->line(row)));
-        model_.selectionChanged(row);
-        button(kAddAttr, {})->setEnabled(model_.screen().enabled.count(kAddAttr) != 0);
-    });
-    QObject::connect(error_, &QCheckBox::clicked, this, [this](bool checked) {
-        bool valid = true;
-        model_.errorCheck(checked, options(valid));
-        refresh();
-    });
-    QObject::connect(addComp, &QPushButton::clicked, this, [this] { onAddComp(); });
-    QObject::connect(addAttr, &QPushButton::clicked, this, [this] {
-        model_.addAttr(selectedLine(), toBytes(edit_->text()));
-        refresh();
-    });
-    QObject::connect(addLang, &QPushButton::clicked, this, [this] {
-        model_.addLang();
-        refresh();
-    });
-    QObject::connect(done, &QPushButton::clicked, this, [this] { onDone(); });
-    QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, this, [this] { onCancel(); });
-
-    model_.start();
-    refresh();
-    resize(520, 560);
+CBuildTestListDlg::CBuildTestListDlg(QWidget* parent) : CHelpDialog(parent, 104, kWizardHelpContext) {
+    setWindowTitle(QStringLiteral("Build A Test List"));
+    build();
 }
 
 CBuildTestListDlg::~CBuildTestListDlg() = default;
 
-QLabel* CBuildTestListDlg::label(unsigned id) {
-    auto* l = new QLabel(this);
-    setControlId(l, id);
-    return l;
-}
-
 QPushButton* CBuildTestListDlg::button(unsigned id, const QString& text) {
-    if (auto* existing = findChild<QPushButton*>(QString::number(id))) return existing;
-    return makeButton(id, text);
+    QPushButton* b = makeButton(id, text);
+    controls_[id] = b;
+    return b;
 }
 
-bool WizardLinesModel::setLines(std::vector<std::string> lines) {
-    if (lines == lines_) return false;
-    beginResetModel();
-    lines_ = std::move(lines);
-    endResetModel();
-    return true;
-}
+void CBuildTestListDlg::build() {
+    auto* layout = new QVBoxLayout(this);
+    title_ = new QLabel(this);
+    setControlId(title_, 1040);
+    title_->setAlignment(Qt::AlignRight);
+    instructions_ = new QLabel(this);
+    setControlId(instructions_, 1041);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(instructions_, 1);
+    heading->addWidget(title_);
+    layout->addLayout(heading);
 
-int WizardLinesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
-}
-
-QVariant WizardLinesModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
-    return fromBytes(lines_[static_cast<std::size_t>(index.row())]);
-}
-
-void CBuildTestListDlg::selectLine(int row) {
-    if (row < 0 || row >= lines_->rowCount()) {
-        list_->selectionModel()->clear();
-        return;
+    auto* chosen = new QGridLayout;
+    const std::pair<int, const char*> texts[] = {{1042, "System: "}, {1043, "Command: "}, {1044, "Component: "},
+                                                 {1045, "Group: "},  {1047, "Row: "},     {1046, "Attribute: "}};
+    int row = 0;
+    for (const auto& [id, label] : texts) {
+        chosen->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
+        auto* value = new QLabel(this);
+        setControlId(value, static_cast<unsigned>(id));
+        chosen->addWidget(value, row, 1);
+        texts_[id] = value;
+        ++row;
     }
-    list_->selectionModel()->setCurrentIndex(lines_->index(row), QItemSelectionModel::ClearAndSelect);
-}
+    chosen->setColumnStretch(1, 1);
+    layout->addLayout(chosen);
 
-int CBuildTestListDlg::selectedLine() const {
-    const QModelIndex current = list_->selectionModel()->currentIndex();
-    return current.isValid() && list_->selectionModel()->isSelected(current) ? current.row() : -1;
+    listLabel_ = new QLabel(this);
+    setControlId(listLabel_, 1048);
+    layout->addWidget(listLabel_);
+    choices_ = new WizardChoiceList(this);
+    edit_ = new QLineEdit(this);
+    setControlId(edit_, 1050);
+    edit_->hide();
+    layout->addWidget(choices_, 1);
+    layout->addWidget(edit_);
+
+    auto* navigation = new QHBoxLayout;
+    navigation->addWidget(button(wc::kPrev, QStringLiteral("&Prev Step")));
+    navigation->addWidget(button(wc::kNext, QStringLiteral("&Next Step")));
+    navigation->addWidget(button(wc::kDone, QStringLiteral("D&one")));
+    navigation->addWidget(button(wc::kAddComp, QStringLiteral("Add &Comp")));
+    navigation->addWidget(button(wc::kAddAttr, QStringLiteral("Add &Attr")));
+    navigation->addWidget(button(wc::kAddLang, QStringLiteral("Add &Lang")));
+    layout->addLayout(navigation);
+
+    auto* options = new QGroupBox(QStringLiteral("Command Options:"), this);
+    setControlId(options, 1219);
+    auto* grid = new QGridLayout(options);
+    pragma_ = new QCheckBox(QStringLiteral("Get P&ragma"), options);
+    description_ = new QCheckBox(QStringLiteral("Get &Description"), options);
+    error_ = new QCheckBox(QStringLiteral("&Error"), options);
+    setControlId(pragma_, wc::kGetPragma);
+    setControlId(description_, wc::kGetDescription);
+    setControlId(error_, wc::kError);
+    controls_[wc::kGetPragma] = pragma_;
+    controls_[wc::kGetDescription] = description_;
+    controls_[wc::kError] = error_;
+    grid->addWidget(pragma_, 0, 0);
+    grid->addWidget(description_, 1, 0);
+    grid->addWidget(error_, 2, 0);
+    auto* modeLabel = new QLabel(QStringLiteral("&Set Mode:"), options);
+    grid->addWidget(modeLabel, 0, 1);
+    auto* modes = new QButtonGroup(this);
+    const char* modeNames[] = {"Set", "Reserve", "Release"};
+    for (int i = 0; i < 3; ++i) {
+        setModes_[i] = new QRadioButton(QString::fromLatin1(modeNames[i]), options);
+        setControlId(setModes_[i], wc::kSet + static_cast<unsigned>(i));
+        controls_[wc::kSet + static_cast<unsigned>(i)] = setModes_[i];
+        modes->addButton(setModes_[i], i);
+        grid->addWidget(setModes_[i], i + 1, 1);
+    }
+    setModes_[0]->setChecked(true);
+    modeLabel->setBuddy(setModes_[0]);
+    // Options that do not apply stay readable while disabled.
+    options->setStyleSheet(QStringLiteral("QCheckBox:disabled, QRadioButton:disabled { color: rgb(96, 96, 96); }"));
+    maxCount_ = new QLineEdit(options);
+    iterationCount_ = new QLineEdit(options);
+    setControlId(maxCount_, wc::kMaxCount);
+    setControlId(iterationCount_, wc::kIterationCount);
+    auto* maxLabel = new QLabel(QStringLiteral("Ma&x Count"), options);
+    maxLabel->setBuddy(maxCount_);
+    auto* iterationLabel = new QLabel(QStringLiteral("&Iteration Count"), options);
+    iterationLabel->setBuddy(iterationCount_);
+    grid->addWidget(maxLabel, 0, 2);
+    grid->addWidget(maxCount_, 0, 3);
+    grid->addWidget(iterationLabel, 1, 2);
+    grid->addWidget(iterationCount_, 1, 3);
+    layout->addWidget(options);
+
+    auto* ending = new QHBoxLayout;
+    ending->addStretch(1);
+    QPushButton* ok = button(wc::kOk, QStringLiteral("OK"));
+    ok->setDefault(true);
+    ending->addWidget(ok);
+    ending->addWidget(button(1067, QStringLiteral("Cancel")));
+    ending->addWidget(makeHelpButton(1068, QStringLiteral("&Help")));
+    layout->addLayout(ending);
+
+    auto on = [this](unsigned id, auto action) {
+        QObject::connect(controls_[id], &QAbstractButton::clicked, this, [this, action] { act(action); });
+    };
+    on(wc::kNext, [](WizardModel& m) { m.nextStep(); });
+    on(wc::kPrev, [](WizardModel& m) { m.prevStep(); });
+    on(wc::kDone, [](WizardModel& m) { m.done(); });
+    on(wc::kAddComp, [](WizardModel& m) { m.addComp(); });
+    on(wc::kAddAttr, [](WizardModel& m) { m.addAttr(); });
+    on(wc::kAddLang, [](WizardModel& m) { m.addLang(); });
+    on(wc::kError, [](WizardModel& m) { m.errorCheck(); });
+    QObject::connect(controls_[wc::kOk], &QAbstractButton::clicked, this, &QDialog::accept);
+    QObject::connect(controls_[1067], &QAbstractButton::clicked, this, [this] { onCancel(); });
+    QObject::connect(choices_->list(), &QAbstractItemView::doubleClicked, this,
+                     [this] { act([](WizardModel& m) { m.nextStep(); }); });
+    QObject::connect(choices_->list()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     [this] { onSelectionChanged(); });
+    // A text typed into the list's field is the tester's own, not a line of the list.
+    QObject::connect(choices_->textField(), &QLineEdit::textEdited, this, [this] { choices_->selectLine(-1); });
 }
 
 void CBuildTestListDlg::showEvent(QShowEvent* e) {
-    centreOnParent();
+    if (!model_) {
+        centreOnParent();
+        initWizard();
+    }
     CHelpDialog::showEvent(e);
 }
 
-WizardOptions CBuildTestListDlg::options(bool& valid) {
-    WizardOptions o;
-    o.getPragma = pragma_->isChecked();
-    o.getDescription = description_->isChecked();
-    o.error = error_->isChecked();
-    o.errorLine = o.error ? selectedLine() : -1;
-    for (int i = 0; i < 3; ++i) {
-        if (setModes_[i]->isChecked()) o.setMode = static_cast<std::uint32_t>(i);
-    }
-    std::uint32_t iterations = 1;
-    valid = readCountField(iterations_, iterations);
-    o.iterations = static_cast<std::uint16_t>(iterations);
-    if (valid && maxCount_->isEnabled()) {
-        const NumberFieldCheck max = checkUnsignedField(toBytes(maxCount_->text()), 0, 0xFFFFFFFFu);
-        if (!max.ok) {
-            refuseField(maxCount_, max.message);
-            valid = false;
+void CBuildTestListDlg::initWizard() {
+    std::vector<DteConnection*> connections;
+    if (connections_) {
+        connections = *connections_;
+    } else if (CVeltApp* app = CVeltApp::instance()) {
+        for (const ConnectionEntry& entry : app->connections().entries()) {
+            connections.push_back(static_cast<DteConnection*>(entry.engineConnection));
         }
-        o.maxCount = max.value;
     }
-    return o;
-}
-
-void CBuildTestListDlg::refresh() {
-    const WizardScreen& s = model_.screen();
-    title_->setText(fromBytes(s.title));
-    instructions_->setText(fromBytes(s.instructions));
-    listLabel_->setText(fromBytes(s.listLabel));
-    const std::string* made[6] = {&s.system, &s.command, &s.component, &s.group, &s.row, &s.attribute};
-    for (int i = 0; i < 6; ++i) choices_[i]->setText(fromBytes(*made[i]));
-    if (lines_->setLines(s.lines)) choiceText_->clear();  // new lines: nothing selected
-    list_->setVisible(s.listShown);
-    choiceText_->setVisible(s.listShown);
-    choiceText_->setReadOnly(!s.listEditable);
-    edit_->setVisible(s.editShown);
-    if (s.editShown) {
-        edit_->setMaxLength(s.editLimit ? static_cast<int>(s.editLimit) : 32767);
-        edit_->setText(fromBytes(s.editText));
-        edit_->setFocus();
-        edit_->selectAll();
-    }
-    for (unsigned id : {kPrev, kNext, kAddComp, kAddAttr, kAddLang, kDoneButton, kOk}) {
-        button(id, {})->setEnabled(s.enabled.count(id) != 0);
-    }
-    pragma_->setEnabled(s.enabled.count(kPragma) != 0);
-    description_->setEnabled(s.enabled.count(kDescription) != 0);
-    error_->setEnabled(s.enabled.count(kError) != 0);
-    maxCount_->setEnabled(s.enabled.count(kMaxCount) != 0);
-    for (int i = 0; i < 3; ++i) setModes_[i]->setEnabled(s.enabled.count(kSet + static_cast<unsigned>(i)) != 0);
-    if (optionsReset_ != s.optionsReset) {
-        optionsReset_ = s.optionsReset;
-        iterations_->setText(QStringLiteral("1"));
-        maxCount_->setText(QStringLiteral("0"));
-        error_->setChecked(false);
-        if (model_.currentStep() == wizard_step::kSystem) setModes_[0]->setChecked(true);
-    }
-    for (unsigned id : {kPrev, kNext, kAddComp, kAddAttr, kAddLang, kDoneButton, kOk}) {
-        QPushButton* b = button(id, {});
-        b->setDefault(id == s.defaultButton);
-    }
-}
-
-void CBuildTestListDlg::onNext() {
-    if (!button(kNext, {})->isEnabled()) return;
-    const std::string text = toBytes(edit_->isVisible() ? edit_->text() : choiceText_->text());
-    model_.next(selectedLine(), text);
+    WizardHost& host = *this;
+    model_ = std::make_unique<WizardModel>(std::move(connections), tel_, host, static_cast<QWidget*>(this));
+    model_->init();
     refresh();
 }
 
-void CBuildTestListDlg::onDone() {
-    bool valid = true;
-    const WizardOptions o = options(valid);
-    if (!valid) return;
-    model_.done(o);
+bool CBuildTestListDlg::showStep(std::uint32_t step) {
+    if (!model_) initWizard();
+    const bool shown = model_->showStep(step);
+    refresh();
+    return shown;
+}
+
+WizardInput CBuildTestListDlg::input() const {
+    WizardInput in;
+    in.selectedLine = choices_->selectedLine();
+    in.listText = toBytes(choices_->textField()->text());
+    in.editText = toBytes(edit_->text());
+    in.errorChecked = error_->isChecked();
+    in.getPragma = pragma_->isChecked();
+    in.getDescription = description_->isChecked();
+    for (int i = 0; i < 3; ++i) {
+        if (setModes_[i]->isChecked()) in.setMode = i;
+    }
+    in.maxCount = toBytes(maxCount_->text());
+    in.iterationCount = toBytes(iterationCount_->text());
+    return in;
+}
+
+template <typename Action>
+void CBuildTestListDlg::act(Action action) {
+    if (!model_ || refreshing_) return;
+    model_->setInput(input());
+    action(*model_);
     refresh();
 }
 
-void CBuildTestListDlg::onAddComp() {
-    bool valid = true;
-    const WizardOptions o = options(valid);
-    if (!valid) return;
-    model_.addComp(o);
-    refresh();
+void CBuildTestListDlg::onSelectionChanged() {
+    if (refreshing_ || !model_) return;
+    const int line = choices_->selectedLine();
+    const std::vector<WizardLine>& lines = model_->view().lines;
+    if (line >= 0 && static_cast<std::size_t>(line) < lines.size()) {
+        choices_->textField()->setText(fromBytes(lines[static_cast<std::size_t>(line)].text));
+    }
+    act([](WizardModel& m) { m.choiceSelChange(); });
 }
 
 void CBuildTestListDlg::onCancel() {
-    if (model_.cancel()) reject();
+    if (model_ && !model_->cancel()) return;
+    reject();
 }
 
-bool runBuildTestListWizard(DteHandle tel) {
-    CVeltApp* app = CVeltApp::instance();
-    if (!app) return false;
-    const std::unique_ptr<WizardSource> source = makeEngineWizardSource(app->connections(), askNewRowValuesWithDialog);
-    CBuildTestListDlg dialog(mainFrame(), *source, tel);
-    return dialog.exec() == QDialog::Accepted;
+void CBuildTestListDlg::refresh() {
+    if (!model_) return;
+    refreshing_ = true;
+    const WizardView& v = model_->view();
+    title_->setText(fromBytes(v.title));
+    instructions_->setText(fromBytes(v.instructions));
+    const std::pair<int, const std::string*> texts[] = {{1042, &v.system}, {1043, &v.command}, {1044, &v.component},
+                                                        {1045, &v.group},  {1047, &v.row},     {1046, &v.attribute}};
+    for (const auto& [id, text] : texts) texts_[id]->setText(fromBytes(*text));
+    listLabel_->setText(fromBytes(v.listLabel));
+    if (v.linesVersion != shownLines_) {
+        choices_->lines()->show(&v.lines);
+        shownLines_ = v.linesVersion;
+    }
+    choices_->selectLine(v.selectedLine);
+    choices_->textField()->setText(fromBytes(v.listText));
+    choices_->textField()->setReadOnly(!v.listEditable);
+    choices_->setVisible(v.listShown);
+    edit_->setVisible(v.editShown);
+    if (edit_->text() != fromBytes(v.editText)) edit_->setText(fromBytes(v.editText));
+    edit_->setMaxLength(v.editLimit > 0 ? v.editLimit : 32767);
+    for (auto& [id, control] : controls_) {
+        if (id == 1067) continue;
+        control->setEnabled(v.isEnabled(id));
+    }
+    iterationCount_->setEnabled(true);
+    maxCount_->setEnabled(v.isEnabled(wc::kMaxCount));
+    if (error_->isChecked() != v.errorChecked) error_->setChecked(v.errorChecked);
+    setModes_[v.setMode >= 0 && v.setMode <= 2 ? v.setMode : 0]->setChecked(true);
+    if (maxCount_->text() != fromBytes(v.maxCount)) maxCount_->setText(fromBytes(v.maxCount));
+    if (iterationCount_->text() != fromBytes(v.iterationCount)) iterationCount_->setText(fromBytes(v.iterationCount));
+    // The default button is the one Enter presses.
+    for (unsigned id : {wc::kNext, wc::kDone, wc::kOk}) {
+        if (auto* b = qobject_cast<QPushButton*>(controls_[id])) b->setDefault(id == v.defaultButton);
+    }
+    if (v.focus == WizardFocus::Edit && v.editShown) {
+        edit_->setFocus();
+        edit_->selectAll();
+    } else if (v.focus == WizardFocus::List && v.listShown) {
+        choices_->list()->setFocus();
+    }
+    refreshing_ = false;
+}
+
+std::unique_ptr<DteKeyValueList> CBuildTestListDlg::askNewRowValues(const DteRequestBlock& query,
+                                                                    DmiAttributeValues* rowValues) {
+    CNewRowDlg dialog(this, query, rowValues);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    return dialog.takeKeyList();
+}
+
+void CBuildTestListDlg::setWaitCursor(bool on) {
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void registerTelWizard() {
+    if (telWizardAvailable()) return;
+    setTelWizardRunner([](DteHandle tel) {
+        CBuildTestListDlg wizard;
+        wizard.setTel(tel);
+        return wizard.exec() == QDialog::Accepted;
+    });
 }
 
 }  // namespace workbench

@@ -137,11 +137,13 @@ void CTelListForm::selectLines(const std::vector<int>& lines) {
         selection.select(i, i);
     }
     QItemSelectionModel* sm = list_->selectionModel();
-    // The caret first: a single selected line is shown by the caret's line.
+    // A selection made here is not the tester's: the callers show the detail pane themselves.
+    selecting_ = true;
     if (!lines.empty() && lines.back() >= 0 && lines.back() < lineCount()) {
         sm->setCurrentIndex(model_->index(lines.back()), QItemSelectionModel::NoUpdate);
     }
     sm->select(selection, QItemSelectionModel::ClearAndSelect);
+    selecting_ = false;
 }
 
 void CTelListForm::ShowStepDetail(int index) {
@@ -157,8 +159,12 @@ void CTelListForm::ShowStepDetail(int index) {
 }
 
 void CTelListForm::onSelectionChanged() {
-    if (list_->selectionModel()->selectedRows().size() == 1) {
-        ShowStepDetail(list_->selectionModel()->currentIndex().row());
+    if (selecting_) return;
+    // The selection changes before the caret moves to the line chosen (by the keyboard): the one
+    // selected line is the line the caret comes to.
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    if (rows.size() == 1) {
+        ShowStepDetail(rows.front().row());
     } else {
         ShowStepDetail(-1);
     }

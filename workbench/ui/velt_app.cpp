@@ -126,7 +126,7 @@ bool CVeltApp::InitInstance() {
     engineStarted_ = true;
     // A run's completion is received for the whole application, whatever window is open.
     startTelRunWatch();
-    if (!telWizardAvailable()) setTelWizardRunner(runBuildTestListWizard);
+    registerTelWizard();
     // 6. Show the main window and paint it at once.
     mainFrame_->show();
     mainFrame_->repaint();

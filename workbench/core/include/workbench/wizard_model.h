@@ -1,150 +1,201 @@
-// The build-a-test-list wizard without its window: the numbered steps each command asks for, the
-// choices made, the lists offered, the attribute and file entries collected, and the command
-// records that Done (or Add Comp) turns them into and adds to the TEL as one step. The dialog
-// shows `screen()` and hands the model the tester's input; messages go through the message-box
-// port. User-interface thread only.
+// The build-a-test-list wizard without its window: the numbered steps each command asks for (in
+// the order of the step table), the lines every step offers (from the engine's queries over the
+// chosen connection's internal database), the texts, buttons and options the dialog shows, and
+// what Next, Prev, Add Comp, Add Attr, Add Lang, Done and Cancel do. Done turns the choices into
+// TEL command records and appends them to the TEL as one step, then starts over at step 1.
+//
+// The dialog hands the model what the tester entered (WizardInput) before each action and shows
+// the model's view afterwards. Message boxes go through the message port; the new row dialog
+// and the wait cursor through the host. User-interface thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "dmi/dmitypes.h"
-#include "engine/dte_tel.h"
-#include "workbench/wizard_source.h"
+#include "engine/dte_key_values.h"
+#include "engine/dte_request.h"
+#include "engine/dte_types.h"
+#include "workbench/message_port.h"
+#include "workbench/wizard_records.h"
+#include "workbench/wizard_step_table.h"
+
+struct DteConnection;
 
 namespace workbench {
 
-// Control ids of the wizard's buttons and option controls.
+// Control ids of dialog 104 that the model names.
 namespace wizard_control {
-inline constexpr unsigned kPrev = 1051, kNext = 1052, kAddComp = 1053, kAddAttr = 1054, kAddLang = 1055,
-                          kDoneButton = 1056, kSet = 1057, kReserve = 1058, kRelease = 1059, kPragma = 1060,
-                          kDescription = 1061, kError = 1063, kMaxCount = 1064, kIterations = 1065, kOk = 1066;
-}
+inline constexpr unsigned kPrev = 1051;
+inline constexpr unsigned kNext = 1052;
+inline constexpr unsigned kAddComp = 1053;
+inline constexpr unsigned kAddAttr = 1054;
+inline constexpr unsigned kAddLang = 1055;
+inline constexpr unsigned kDone = 1056;
+inline constexpr unsigned kSet = 1057;
+inline constexpr unsigned kReserve = 1058;
+inline constexpr unsigned kRelease = 1059;
+inline constexpr unsigned kGetPragma = 1060;
+inline constexpr unsigned kGetDescription = 1061;
+inline constexpr unsigned kError = 1063;
+inline constexpr unsigned kMaxCount = 1064;
+inline constexpr unsigned kIterationCount = 1065;
+inline constexpr unsigned kOk = 1066;
+}  // namespace wizard_control
 
-// The step-14 controls as the tester left them.
-struct WizardOptions {
-    bool getPragma = false;
-    bool getDescription = false;
-    bool error = false;
-    int errorLine = -1;            // the selected line of the error list
-    std::uint32_t maxCount = 0;
-    std::uint16_t iterations = 1;  // repeat count of each record
-    std::uint32_t setMode = 0;     // 0 Set, 1 Reserve, 2 Release
+// A row line's record: the row's component and group, the group's key count and the row's
+// number (0-based; the engine reads row number + 1).
+struct WizardRowRecord {
+    DmiId componentId = 0;
+    DmiId groupId = 0;
+    std::uint32_t keyCount = 0;
+    std::uint32_t rowIndex = 0;
 };
 
+// One line of the choice list: its text and its item data (a row line's record on step 6).
+struct WizardLine {
+    std::string text;
+    std::uint32_t item = 0;
+    bool isRow = false;
+    WizardRowRecord row;
+};
+
+enum class WizardFocus { None, List, Edit };
+
 // What the dialog shows.
-struct WizardScreen {
-    std::string title;         // 1040 "Step 1:"
-    std::string instructions;  // 1041
-    std::string listLabel;     // 1048
-    std::string system, command, component, group, attribute, row;  // 1042-1047
-    std::vector<std::string> lines;  // the choice list (1049)
+struct WizardView {
+    std::string title, instructions;
+    std::string system, command, component, group, attribute, row;  // the choices so far
+    std::string listLabel;
+    std::vector<WizardLine> lines;
+    std::uint64_t linesVersion = 0;  // changes whenever the lines are replaced
+    int selectedLine = -1;
+    std::string listText;  // the choice list's text field
     bool listShown = true;
-    bool listEditable = false;  // the list's text field takes typing (the class string step)
-    bool editShown = false;     // the edit field (1050)
+    bool listEditable = false;  // a step that lets the tester enter a text of their own
+    bool editShown = false;
     std::string editText;
-    std::size_t editLimit = 0;  // 0: no limit
-    std::set<unsigned> enabled; // buttons and option controls enabled (Iteration Count always is)
+    int editLimit = 0;  // 0: no limit
+    WizardFocus focus = WizardFocus::None;
+    std::set<unsigned> enabled;  // enabled controls among wizard_control's (Iteration Count always)
     unsigned defaultButton = wizard_control::kOk;
-    // Counts up each time the step-14 controls return to their presets (Max Count 0, Iteration
-    // Count 1, Error unchecked).
-    unsigned optionsReset = 0;
+    bool errorChecked = false;
+    bool getPragma = false;
+    bool getDescription = false;
+    int setMode = 0;
+    std::string maxCount = "0";
+    std::string iterationCount = "1";
+
+    bool isEnabled(unsigned id) const { return enabled.count(id) != 0; }
+};
+
+// What the tester entered, read from the dialog before an action.
+struct WizardInput {
+    int selectedLine = -1;
+    std::string listText;
+    std::string editText;
+    bool errorChecked = false;
+    bool getPragma = false;
+    bool getDescription = false;
+    int setMode = 0;
+    std::string maxCount;
+    std::string iterationCount;
+};
+
+class WizardHost {
+public:
+    virtual ~WizardHost() = default;
+    // The new row dialog on the row values (one entry per attribute of the query's group, with
+    // id and data type): the new row's key list, or null when the tester cancelled. The dialog
+    // writes the entered values into the row values.
+    virtual std::unique_ptr<DteKeyValueList> askNewRowValues(const DteRequestBlock& query,
+                                                             DmiAttributeValues* rowValues) = 0;
+    // The wait cursor around the longer queries.
+    virtual void setWaitCursor(bool) {}
+};
+
+// One entry of the steps left by Next: the step and its place in the sequence.
+struct WizardHistoryEntry {
+    std::uint32_t step = 0;
+    int position = 0;
+    bool operator==(const WizardHistoryEntry&) const = default;
 };
 
 class WizardModel {
 public:
-    WizardModel(WizardSource& source, DteHandle tel);
+    // The connections are the application's, in its order; the TEL is filled by Done.
+    WizardModel(std::vector<DteConnection*> connections, DteHandle tel, WizardHost& host, BoxOwner owner = nullptr);
     ~WizardModel();
     WizardModel(const WizardModel&) = delete;
     WizardModel& operator=(const WizardModel&) = delete;
 
-    // The wizard's opening: everything reset, step 1 shown.
-    void start();
-    const WizardScreen& screen() const { return screen_; }
-    std::uint32_t currentStep() const { return current_; }
-    int position() const { return position_; }
-    bool anythingCommitted() const { return committed_; }
+    // The dialog's initialisation: a fresh wizard on step 1.
+    void init();
+    void setInput(const WizardInput& input);
+    // What the view shows as entered (a starting point for the next input).
+    WizardInput currentInput() const;
+    void setOwner(BoxOwner owner) { owner_ = owner; }
 
-    // Next Step (also a double click or Enter in the list): the selected line (-1 for none) and
-    // the edit text (or the list's text field); false when the step stays.
-    bool next(int line, const std::string& text);
-    void prev();
-    void selectionChanged(int line);
-    void addComp(const WizardOptions& options);
-    void addAttr(int line, const std::string& text);
+    void nextStep();
+    void prevStep();
+    void addComp();
+    void addAttr();
     void addLang();
-    // Done: true when a TEL step was added.
-    bool done(const WizardOptions& options);
-    void errorCheck(bool checked, const WizardOptions& options);
-    // Cancel: false when the tester chose to stay (after a Done, the question is asked).
+    void done();
+    void errorCheck();
+    void choiceSelChange();
+    // The Cancel button: true when the wizard ends (with Cancel); false when the tester chose to
+    // stay after being asked.
     bool cancel();
+    // Shows a step as the buttons do; false when it could not be shown (an empty choice list).
+    bool showStep(std::uint32_t step);
 
-    // What the collected records look like (tests): the command list's records, in order.
-    std::vector<const DteTelCommand*> pendingRecords() const;
-    std::size_t attributeEntryCount() const { return attributes_.size(); }
-    std::size_t fileEntryCount() const { return files_.size(); }
+    const WizardView& view() const { return view_; }
+    std::uint32_t currentStep() const { return currentStep_; }
+    int position() const { return position_; }
+    int tableRow() const { return row_; }
+    const std::vector<WizardHistoryEntry>& history() const { return history_; }
+    const WizardChoices& choices() const { return choices_; }
+    bool anythingCommitted() const { return anythingCommitted_; }
+    const WizardCommandList& commandList() const { return commandList_; }
+    const DteTelCommand* pendingRecord() const { return pending_; }
+    DteHandle tel() const { return tel_; }
 
 private:
-    struct Left {
-        std::uint32_t step;
-        int position;
-    };
-    WizardQuery query() const;
-    const std::vector<std::uint32_t>& sequence() const { return sequence_; }
-    void reset();
-    void setRow(int row);
-    bool showStep(std::uint32_t step, int position);
-    bool fillChoices(std::uint32_t step);
-    void prepareValueStep();
-    void enableStepControls(std::uint32_t step);
-    bool takeInput(int line, const std::string& text);
-    bool goForward(std::uint32_t from, int fromPosition);
-    bool addAttributeEntry(bool withValue);
-    void clearAttributes();
-    void clearFiles();
-    bool commitRecord(const WizardOptions& options);
-    // Fills the record from the choices; with `takeEntries` the attribute and file entries and the
-    // new row's values move into it, else it gets copies.
-    bool fillRecord(DteTelCommand& record, const WizardOptions& options, bool takeEntries);
-    void freeCommandList();
+    struct Shown;
+    std::vector<std::uint32_t> sequence() const;
+    std::uint32_t nextInSequence() const;
+    bool storeInput(std::uint32_t step);
+    bool storeRow();
+    bool storeAttribute();
+    bool askNewRowValues();
+    bool fillChoices(std::uint32_t step, WizardView& v);
+    void prepareValueStep(WizardView& v) const;
+    void enableStepButtons(std::uint32_t step, WizardView& v) const;
+    void resetWizard();
+    bool commitCommandRecord();
+    bool readOptions(WizardOptions& options);
+    void dropPendingRecord();
+    void addHistory(std::uint32_t step, int position);
+    DteRequestBlock queryBlock() const;
 
-    WizardSource& source_;
+    std::vector<DteConnection*> connections_;
     DteHandle tel_;
-    WizardScreen screen_;
-    DteHandle commandList_ = 0;
-    std::uint32_t recordCount_ = 0;
-    bool committed_ = false;
-    bool errorChecked_ = false;
-    std::uint32_t current_ = 0;
-    int position_ = -1;
+    WizardHost& host_;
+    BoxOwner owner_;
+    std::string noKeyListText_;
+
+    WizardView view_;
+    WizardChoices choices_;
+    WizardCommandList commandList_;
+    DteTelCommand* pending_ = nullptr;
+    bool anythingCommitted_ = false;
+    std::uint32_t currentStep_ = 0;
+    int position_ = 0;
     int row_ = 0;
-    std::vector<std::uint32_t> sequence_;
-    std::vector<Left> history_;
-
-    std::vector<std::pair<std::string, DteConnection*>> systems_;
-    DteConnection* connection_ = nullptr;
-    std::uint32_t connectionNumber_ = 0;
-    DteCommandCode command_ = 0;
-    std::uint32_t requestMode_ = 1;
-    DmiId componentId_ = 0, groupId_ = 0, attributeId_ = 0;
-    std::uint32_t attributeType_ = 0;
-    std::uint32_t keyCount_ = 0, rowIndex_ = 0;
-    DmiId rowComponentId_ = 0;
-    std::string classOrLanguage_;
-    std::uint32_t fileType_ = 0;
-
-    std::vector<WizardLine> lines_;          // the list's lines with their data
-    std::vector<WizardRowRecord> rowLines_;  // step 6: the record of each line (line 0 may be none)
-    bool rowListHasNone_ = false;
-    std::vector<std::uint32_t> errorCodes_;
-
-    std::vector<DmiAttributeData> attributes_;  // each owns its value
-    std::vector<DmiFileDataInfo> files_;        // each owns its name
-    DmiAttributeValues* rowValues_ = nullptr;   // DmiAddRow: the new row
-    DteKeyValueList* rowKeys_ = nullptr;
+    std::vector<WizardHistoryEntry> history_;
 };
 
 }  // namespace workbench

@@ -1,14 +1,13 @@
-// CTelDetailForm: the right pane of the session window (dialog 107). It shows one record of the
-// TEL step selected in the list view, with the names of the connection's internal database, and
-// Prev and Next step through the step's records.
+// CTelDetailForm: the right pane of the session window (form 107). It shows one command record
+// of the step selected in the TEL list view, read-only, with Prev and Next over the records of
+// the step and a list of the record's attributes or install files. A thin window over
+// TelDetailModel.
 #pragma once
 
-#include <QString>
-#include <memory>
+#include <map>
 
-#include "engine/dte_request.h"
 #include "workbench/doc_view.h"
-#include "workbench/tel_detail_texts.h"
+#include "workbench/tel_detail_model.h"
 #include "workbench/tel_list_form.h"
 
 class QComboBox;
@@ -18,40 +17,34 @@ class QPushButton;
 
 namespace workbench {
 
-void registerTelDetailView();
-
 class CTelDetailForm final : public CView, public TelStepDetail {
 public:
     explicit CTelDetailForm(QWidget* parent);
-    ~CTelDetailForm() override;
 
-    // The list view's selection: the step's first record, or (null) a cleared pane.
+    // The first record of the entry's step; null clears the pane.
     void showStep(const TelDisplayEntry* entry) override;
     void onUpdate(CView* sender, long hint) override;
 
-    QString field(unsigned controlId) const;
+    const TelDetailModel& model() const { return model_; }
+    // The text of a field by its control id.
+    QString fieldText(unsigned id) const;
     QPushButton* prevButton() const { return prev_; }
     QPushButton* nextButton() const { return next_; }
     QComboBox* list() const { return list_; }
-    std::uint32_t recordIndex() const { return cursor_.row; }
 
 private:
-    QLineEdit* addField(unsigned id, const char* label);
-    void showRecord(long hint);
-    void clearFields();
-    void writeTexts();
-    void step(int by);
+    void refresh();
 
-    std::unique_ptr<TelDetailLookups> lookups_;
-    DteRequestBlock cursor_;             // TEL handle, step key, record index
-    const DteTelCommand* record_ = nullptr;  // the engine's copy, until its next viewer call
-    DteTelCommand* shown_ = nullptr;         // our own copy of the record shown
-    void releaseShown();
-    std::uint32_t count_ = 0;
-    TelDetailTexts texts_;
-    QPushButton *prev_ = nullptr, *next_ = nullptr;
-    QComboBox* list_ = nullptr;
+    TelDetailModel model_;
+    std::map<unsigned, QLineEdit*> fields_;
+    QPushButton* prev_ = nullptr;
+    QPushButton* next_ = nullptr;
     QLabel* listLabel_ = nullptr;
+    QComboBox* list_ = nullptr;
+    bool refreshing_ = false;
 };
+
+// Makes the session window's right pane this view (unless a test has put its own in place).
+void registerTelDetailView();
 
 }  // namespace workbench

@@ -77,6 +77,7 @@ private:
     bool activated_ = false;
     bool firstSelectionDone_ = false;
     bool selectFirstOnUpdate_ = true;
+    bool selecting_ = false;  // the view itself changes the selection
 };
 
 }  // namespace workbench

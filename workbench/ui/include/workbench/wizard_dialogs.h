@@ -1,20 +1,25 @@
-// The build-a-test-list wizard (dialog 104) over its headless model, and the new row dialog
-// (118) that the wizard opens for DmiAddRow.
+// The build-a-test-list wizard (dialog 104) and the new row dialog (dialog 118) it opens for a
+// DmiAddRow command. Both are thin windows over their models in the core (WizardModel,
+// NewRowModel): each button hands the model what the tester entered, runs the model's action
+// and shows the model's view again. User-interface thread only.
 #pragma once
 
-#include <cstdint>
+#include <QAbstractListModel>
+#include <QPointer>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "dmi/dmitypes.h"
 #include "engine/dte_key_values.h"
 #include "engine/dte_request.h"
+#include "engine/dte_types.h"
 #include "workbench/dialog_support.h"
+#include "workbench/new_row_model.h"
 #include "workbench/wizard_model.h"
 
-#include <QAbstractListModel>
-
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -24,99 +29,114 @@ class QRadioButton;
 
 namespace workbench {
 
-// The lines of the wizard's choice list (a line's text is made when the list shows it).
+// The lines of the wizard's choice list, as the model last gave them.
 class WizardLinesModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
-    // Replaces the lines; false (and nothing done) when they are the same.
-    bool setLines(std::vector<std::string> lines);
+    void show(const std::vector<WizardLine>* lines);
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    const std::string& line(int row) const { return lines_[static_cast<std::size_t>(row)]; }
 
 private:
-    std::vector<std::string> lines_;
+    const std::vector<WizardLine>* lines_ = nullptr;
 };
 
-class CBuildTestListDlg final : public CHelpDialog {
+// A list that is always shown under a text field that shows the line chosen (the field is
+// read-only unless the step lets the tester enter a text of their own).
+class WizardChoiceList final : public QWidget {
 public:
-    // The wizard adds its steps to the TEL; the TEL stays the caller's.
-    CBuildTestListDlg(QWidget* parent, WizardSource& source, DteHandle tel);
+    explicit WizardChoiceList(QWidget* parent);
+    QLineEdit* textField() const { return text_; }
+    QListView* list() const { return list_; }
+    WizardLinesModel* lines() const { return lines_; }
+    // The selected line, or -1.
+    int selectedLine() const;
+    void selectLine(int line);
+
+private:
+    QLineEdit* text_ = nullptr;
+    QListView* list_ = nullptr;
+    WizardLinesModel* lines_ = nullptr;
+};
+
+class CBuildTestListDlg final : public CHelpDialog, private WizardHost {
+public:
+    explicit CBuildTestListDlg(QWidget* parent = nullptr);
     ~CBuildTestListDlg() override;
 
-    WizardModel& model() { return model_; }
-    QListView* choiceList() const { return list_; }
-    int lineCount() const { return lines_->rowCount(); }
-    std::string lineText(int row) const { return lines_->line(row); }
-    // Selects a line as a click does (-1: none).
-    void selectLine(int row);
-    int selectedLine() const;
-    QLineEdit* valueEdit() const { return edit_; }
-    QLineEdit* choiceText() const { return choiceText_; }
+    // The TEL that Done fills; set before the dialog runs.
+    void setTel(DteHandle tel) { tel_ = tel; }
+    // The systems offered on step 1 (by default the application's connections, in its order);
+    // set before the dialog runs.
+    void setConnections(std::vector<DteConnection*> connections) { connections_ = std::move(connections); }
+    WizardModel* model() const { return model_.get(); }
+    WizardChoiceList* choiceList() const { return choices_; }
+    // Shows the step as the buttons do (the benchmark fills lists this way).
+    bool showStep(std::uint32_t step);
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    QLabel* label(unsigned id);
+    std::unique_ptr<DteKeyValueList> askNewRowValues(const DteRequestBlock& query,
+                                                     DmiAttributeValues* rowValues) override;
+    void setWaitCursor(bool on) override;
+    void build();
+    void initWizard();
     QPushButton* button(unsigned id, const QString& text);
-    WizardOptions options(bool& valid);
+    WizardInput input() const;
+    // Runs an action of the model on what the tester entered, then shows the model's view.
+    template <typename Action>
+    void act(Action action);
     void refresh();
-    void onNext();
-    void onDone();
-    void onAddComp();
+    void onSelectionChanged();
     void onCancel();
 
-    WizardModel model_;
-    QLabel *title_, *instructions_, *listLabel_;
-    QLabel* choices_[6];
-    QListView* list_;
-    WizardLinesModel* lines_;
-    QLineEdit* choiceText_;
-    QLineEdit* edit_;
-    QCheckBox *pragma_, *description_, *error_;
-    QRadioButton* setModes_[3];
-    QLineEdit *maxCount_, *iterations_;
-    unsigned optionsReset_ = ~0u;
+    DteHandle tel_ = 0;
+    std::optional<std::vector<DteConnection*>> connections_;
+    std::unique_ptr<WizardModel> model_;
+    bool refreshing_ = false;
+    std::uint64_t shownLines_ = ~std::uint64_t{0};  // the version of the lines the list shows
+    QLabel* title_ = nullptr;
+    QLabel* instructions_ = nullptr;
+    std::map<int, QLabel*> texts_;  // the choices so far by control id
+    QLabel* listLabel_ = nullptr;
+    WizardChoiceList* choices_ = nullptr;
+    QLineEdit* edit_ = nullptr;
+    std::map<unsigned, QAbstractButton*> controls_;
+    QCheckBox* pragma_ = nullptr;
+    QCheckBox* description_ = nullptr;
+    QCheckBox* error_ = nullptr;
+    QRadioButton* setModes_[3] = {};
+    QLineEdit* maxCount_ = nullptr;
+    QLineEdit* iterationCount_ = nullptr;
 };
 
-// The wizard's run for the TEL list view: true when the tester pressed OK.
-bool runBuildTestListWizard(DteHandle tel);
-
-// Dialog 118: the values of a new row, one attribute at a time; OK only with a key list that no
-// row of the group has yet.
 class CNewRowDlg final : public CHelpDialog {
 public:
-    // The query names the connection, component and group; the row values hold one entry per
-    // attribute of the group with its id and data type, and receive the typed values.
-    CNewRowDlg(QWidget* parent, DteRequestBlock query, DmiAttributeValues* rowValues);
-    ~CNewRowDlg() override;
+    // The query (connection, component, group) and the row values stay the caller's.
+    CNewRowDlg(QWidget* parent, const DteRequestBlock& query, DmiAttributeValues* rowValues);
+    // The key list of the new row (after OK).
+    std::unique_ptr<DteKeyValueList> takeKeyList() { return model_.takeKeyList(); }
+    const NewRowModel& model() const { return model_; }
 
-    // The key list for the new row (after OK); the caller takes it over.
-    DteKeyValueList* takeKeyList();
-    std::size_t index() const { return index_; }
-    QString attributeLabel() const;
-    QLineEdit* valueEdit() const { return edit_; }
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
-    void showAttribute();
-    bool storeValue();
-    void onNextAttribute();
-    void onPrevAttribute();
+    void refresh();
     void onOk();
-    void setDefault(QPushButton* button);
 
-    DteRequestBlock query_;
-    DmiAttributeValues* values_;
-    std::vector<DmiId> keyIds_;
-    std::size_t index_ = 0;
+    NewRowModel model_;
+    bool initialised_ = false;
     QLabel* label_ = nullptr;
-    QLineEdit* edit_ = nullptr;
-    QPushButton *prev_ = nullptr, *next_ = nullptr, *ok_ = nullptr;
-    DteKeyValueList* keyList_ = nullptr;
+    QLineEdit* value_ = nullptr;
+    QPushButton* previous_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QPushButton* ok_ = nullptr;
 };
 
-// The new row dialog for the wizard's DmiAddRow.
-bool askNewRowValuesWithDialog(const WizardQuery& q, DmiAttributeValues*& values, DteKeyValueList*& keys);
+// Lets the session's commands run the wizard (unless a test has put its own in place).
+void registerTelWizard();
 
 }  // namespace workbench

@@ -1,0 +1,87 @@
+// Headless tests of the wizard, the new row dialog and the TEL detail view on the engine linked
+// in: a started engine, an in-process Service Provider and three Wizard Boards (Alpha, Beta,
+// Gamma) and a Bare Board in it and in the connection's internal database; message boxes recorded and answered;
+// a host whose new row dialog types the values a test queues.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dte_request.h"
+#include "platform/timing.h"
+#include "sp_fixture_engine.h"
+#include "wizard_fixture.h"
+#include "workbench/message_port.h"
+#include "workbench/wizard_model.h"
+
+namespace workbench::test {
+
+struct RecordedBox {
+    std::string caption, text;
+};
+
+class RecordingBoxes final : public MessageBoxPort {
+public:
+    BoxAnswer show(BoxOwner, BoxIcon, BoxButtons buttons, const std::string& caption,
+                   const std::string& text) override {
+        shown.push_back({caption, text});
+        if (!answers.empty()) {
+            const BoxAnswer a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
+    }
+    std::vector<std::string> captions() const {
+        std::vector<std::string> out;
+        for (const RecordedBox& b : shown) out.push_back(b.caption);
+        return out;
+    }
+    std::vector<RecordedBox> shown;
+    std::deque<BoxAnswer> answers;
+};
+
+// The new row dialog as a tester answers it: the queued value texts, one per attribute, then OK
+// (an empty queue cancels).
+class TypingHost final : public WizardHost {
+public:
+    std::unique_ptr<DteKeyValueList> askNewRowValues(const DteRequestBlock& query, DmiAttributeValues* values) override;
+    std::deque<std::vector<std::string>> rows;
+    int asked = 0;
+};
+
+class WizardEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A wizard on the test connection filling `tel_`, initialised on step 1.
+    std::unique_ptr<WizardModel> newWizard();
+    // Selects the line with the text on the wizard's current list (a failure when none has it).
+    static void choose(WizardModel& w, const std::string& text);
+    static void chooseLine(WizardModel& w, int line);
+    static void type(WizardModel& w, const std::string& text);
+    // The texts of the current list.
+    static std::vector<std::string> lineTexts(const WizardModel& w);
+    // Selects the line and presses Next.
+    static void next(WizardModel& w, const std::string& text) {
+        choose(w, text);
+        w.nextStep();
+    }
+    // The records of the TEL's steps, in order.
+    std::vector<std::vector<const DteTelCommand*>> telRecords() const;
+
+    platform::TimingOverride quick_{quickWizardTiming()};
+    std::unique_ptr<enginetest::LocalSp> sp_;
+    WizardBoards boards_;
+    RecordingBoxes boxes_;
+    TypingHost host_;
+    DteHandle tel_ = 0;
+    std::string connectionName_;
+};
+
+}  // namespace workbench::test
