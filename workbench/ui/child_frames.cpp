@@ -114,7 +114,8 @@ void CBrowserFrame::onActivate(bool active) {
 }
 
 bool CBrowserFrame::onCloseRequest() {
-    CView* view = activeView();
+    // The tree pane lets go of its nodes and of the database changes, whichever pane is active.
+    CView* view = leftPane();
     if (view && view->kind() == ViewKind::Browser) view->onFrameClosing();
     return defaultClose();
 }

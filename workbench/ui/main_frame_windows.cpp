@@ -25,6 +25,7 @@
 #include "resources/menus.h"
 #include "resources/string_table.h"
 #include "resources/toolbars.h"
+#include "workbench/browser_view.h"
 #include "workbench/child_frames.h"
 #include "workbench/documents.h"
 #include "workbench/engine_facade.h"
@@ -140,7 +141,7 @@ void CMainFrame::OpenDatabaseBrowser(int databaseKind) {
     }
     doc->onNewDocument();
     tmpl->initialUpdateFrame(frame, doc, true);
-    if (CView* view = frame->activeView(); view && setBrowserConnection) setBrowserConnection(view, databaseKind);
+    if (auto* view = dynamic_cast<CBrowserView*>(frame->activeView())) view->SetBrowserConnection(nullptr, databaseKind);
 }
 
 void CMainFrame::RegisterBrowserView(CView* view) {
@@ -169,6 +170,9 @@ void CMainFrame::OnBrowserUpdate(std::unique_ptr<BrowserUpdate> record) {
     const bool internal = record->database != 0;
     const std::vector<CView*> views = browserViews_;
     for (CView* view : views) {
+        // A view that went meanwhile (its window closed while an earlier one handled the change)
+        // gets nothing more.
+        if (std::find(browserViews_.begin(), browserViews_.end(), view) == browserViews_.end()) continue;
         auto* receiver = dynamic_cast<BrowserUpdateReceiver*>(view);
         if (!receiver) continue;
         switch (record->kind) {

@@ -11,6 +11,7 @@
 #include "resources/command_ids.h"
 #include "resources/help_pages.h"
 #include "resources/string_table.h"
+#include "workbench/browser_view.h"
 #include "workbench/child_frames.h"
 #include "workbench/connections.h"
 #include "workbench/documents.h"
@@ -78,6 +79,7 @@ void CVeltApp::registerTemplates() {
     registerMonitorViews();
     registerTelListView();
     registerTelDetailView();
+    registerBrowserViews();
     sessionTemplate_ = std::make_unique<CDocTemplate>(
         3, [] { return new CVeltDoc; }, [] { return new CTestFrame; }, ViewKind::TelList);
     browserTemplate_ = std::make_unique<CDocTemplate>(

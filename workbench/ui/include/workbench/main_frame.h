@@ -81,9 +81,8 @@ public:
     void RefreshConnectionMenus();
     void EnsureScanComponentItem();
 
-    // Hooks for the install, uninstall and scan dialogs and the browser connection set-up.
+    // Hooks for the install, uninstall and scan dialogs.
     std::function<void()> installCommand, uninstallCommand, scanCommand;
-    std::function<void(CView* view, int databaseKind)> setBrowserConnection;
 
 protected:
     bool event(QEvent* e) override;
