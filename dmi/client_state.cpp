@@ -103,15 +103,8 @@ std::shared_ptr<Link> linkTo(const Endpoint& where, DmiErrorStatus& status) {
             return it->second;
         }
     }
-    auto holder = std::make_shared<std::weak_ptr<Link>>();
-    auto link = Link::open(
-        where, subscriberAddress(),
-        [holder](wire::FrameKind kind, std::uint32_t id, std::vector<std::uint8_t> payload) {
-            onUnasked(*holder, kind, id, std::move(payload));
-        },
-        status);
+    auto link = Link::open(where, subscriberAddress(), onUnasked, status);
     if (!link) return nullptr;
-    *holder = link;
     std::shared_ptr<Link> previous;  // destroyed outside the lock
     std::lock_guard lock(s.mutex);
     auto& slot = s.links[key];
@@ -149,6 +142,13 @@ bool findSession(DmiHandle handle, std::shared_ptr<Link>& link, std::uint32_t& s
     link = it->second.link;
     spHandle = it->second.spHandle;
     return true;
+}
+
+std::uint32_t sessionLink(DmiHandle handle) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    auto it = s.sessions.find(handle);
+    return it == s.sessions.end() ? 0 : it->second.link->serial();
 }
 
 void removeSession(DmiHandle handle) {

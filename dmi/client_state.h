@@ -25,6 +25,8 @@ std::shared_ptr<Link> linkTo(const Endpoint& where, DmiErrorStatus& status);
 // Sessions: library handles (never 0 or 0xbad0beef, never reused) over SP handles.
 DmiHandle addSession(std::shared_ptr<Link> link, std::uint32_t spHandle);
 bool findSession(DmiHandle handle, std::shared_ptr<Link>& link, std::uint32_t& spHandle);
+// The serial of the session's link; 0 for a handle that names no session.
+std::uint32_t sessionLink(DmiHandle handle);
 void removeSession(DmiHandle handle);
 // A fresh library handle from the same sequence (instrumentation registrations).
 DmiHandle allocateHandle();
@@ -45,9 +47,8 @@ DmiErrorStatus roundTrip(DmiHandle handle, wire::Command command,
                          const std::function<void(wire::Writer&)>& args,
                          std::vector<std::uint8_t>& reply);
 
-// Unasked frames from any link (indications, instrumentation calls).
-void onUnasked(const std::weak_ptr<Link>& link, wire::FrameKind kind, std::uint32_t requestId,
-               std::vector<std::uint8_t> payload);
+// Unasked frames from any link (indications, instrumentation calls), on that link's reader.
+void onUnasked(Link& link, wire::FrameKind kind, std::uint32_t requestId, std::vector<std::uint8_t> payload);
 
 // An instrumentation call from the SP on the link: queued on its registration's own thread, or
 // refused (false) when the link holds no such registration.

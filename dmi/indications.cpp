@@ -41,9 +41,21 @@ DmiIndicationCallbacks tableCopy(bool& have) {
     return d.table;
 }
 
-// Decodes one indication (see wire.h) and calls its callback.
-void deliver(const std::vector<std::uint8_t>& payload) {
+// The link whose indication the delivery thread is handing to a callback now (0: none).
+thread_local std::uint32_t deliveringLink = 0;
+
+class DeliveringFor {
+public:
+    explicit DeliveringFor(std::uint32_t link) { deliveringLink = link; }
+    ~DeliveringFor() { deliveringLink = 0; }
+    DeliveringFor(const DeliveringFor&) = delete;
+    DeliveringFor& operator=(const DeliveringFor&) = delete;
+};
+
+// Decodes one indication (see wire.h) that came over the link and calls its callback.
+void deliver(const std::vector<std::uint8_t>& payload, std::uint32_t link) {
     std::lock_guard running(delivery().running);
+    const DeliveringFor during(link);
     bool have = false;
     const DmiIndicationCallbacks cb = tableCopy(have);
     if (!have || !delivery().delivering.load()) return;
@@ -142,16 +154,17 @@ void noteDropped(const char* what, std::size_t bytes) {
 
 }  // namespace
 
-void onUnasked(const std::weak_ptr<Link>& link, wire::FrameKind kind, std::uint32_t requestId,
-               std::vector<std::uint8_t> payload) {
+void onUnasked(Link& link, wire::FrameKind kind, std::uint32_t requestId, std::vector<std::uint8_t> payload) {
     const std::size_t bytes = payload.size();
     if (kind == wire::FrameKind::Indication) {
-        if (!delivery().queue.post([p = std::move(payload)] { deliver(p); }, bytes, kMaxWaiting, kMaxWaitingBytes))
+        if (!delivery().queue.post([p = std::move(payload), from = link.serial()] { deliver(p, from); }, bytes,
+                                   kMaxWaiting, kMaxWaitingBytes))
             noteDropped("an indication", bytes);
     } else if (kind == wire::FrameKind::CiCall) {
-        auto strong = link.lock();
-        if (strong && dispatchCiCall(strong, requestId, payload)) return;
-        if (!delivery().queue.post([link, requestId] { refuseCi(link, requestId); }, 0, kMaxWaiting, kMaxWaitingBytes))
+        auto strong = link.shared_from_this();
+        if (dispatchCiCall(strong, requestId, payload)) return;
+        std::weak_ptr<Link> weak = strong;
+        if (!delivery().queue.post([weak, requestId] { refuseCi(weak, requestId); }, 0, kMaxWaiting, kMaxWaitingBytes))
             noteDropped("an instrumentation call", bytes);
     }
 }
@@ -177,6 +190,10 @@ DmiErrorStatus StartIndicationDelivery(void) {
     dmi::client::delivery().delivering.store(true);
     return DMIERR_NO_ERROR;
 }
+
+uint32_t GetIndicationLink(void) { return dmi::client::deliveringLink; }
+
+uint32_t GetSessionLink(DmiHandle handle) { return dmi::client::sessionLink(handle); }
 
 DmiErrorStatus StopIndicationDelivery(void) {
     auto& d = dmi::client::delivery();

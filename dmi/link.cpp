@@ -3,6 +3,7 @@
 #include "endpoint.h"
 #include "platform/thread.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,13 @@ constexpr auto kHandover = std::chrono::milliseconds(2);
 constexpr auto kBusyLook = std::chrono::milliseconds(10);
 // A reading caller wakes this often to see whether its time-out has passed.
 constexpr long kReadWakeMs = 1000;
+
+std::uint32_t nextSerial() {
+    static std::atomic<std::uint32_t> next{1};
+    std::uint32_t n = next.fetch_add(1);
+    if (n == 0) n = next.fetch_add(1);
+    return n;
+}
 
 timeval asTimeval(long ms) { return timeval{ms / 1000, static_cast<suseconds_t>((ms % 1000) * 1000)}; }
 
@@ -114,7 +122,7 @@ std::shared_ptr<Link> Link::open(const Endpoint& where, const std::string& subsc
 }
 
 Link::Link(Endpoint where, net::Fd fd, UnaskedHandler unasked)
-    : where_(std::move(where)), fd_(std::move(fd)), unasked_(std::move(unasked)) {}
+    : where_(std::move(where)), serial_(nextSerial()), fd_(std::move(fd)), unasked_(std::move(unasked)) {}
 
 Link::~Link() = default;
 
@@ -210,7 +218,7 @@ void Link::deliver(const FrameHeader& h, std::vector<std::uint8_t> payload) {
         repliedInTurn_ = true;
         return;
     }
-    if (unasked_) unasked_(h.kind, h.requestId, std::move(payload));
+    if (unasked_) unasked_(*this, h.kind, h.requestId, std::move(payload));
 }
 
 bool Link::takeFrames() {

@@ -35,9 +35,11 @@ struct Endpoint {
     std::string key() const { return local ? "unix:" + path : host + ":" + std::to_string(port); }
 };
 
-// Unasked frames: kind, request id, payload.
+class Link;
+
+// Unasked frames: the link they came over, kind, request id, payload.
 using UnaskedHandler =
-    std::function<void(wire::FrameKind, std::uint32_t, std::vector<std::uint8_t>)>;
+    std::function<void(Link&, wire::FrameKind, std::uint32_t, std::vector<std::uint8_t>)>;
 
 // The time-out of a call: $DMILINK_TIMEOUT_MS (milliseconds, from 1) when the link opens, else
 // 30 s.
@@ -68,6 +70,8 @@ public:
     // Ends the link: every waiting call fails and the link's thread lets it go.
     void close() { net::shutdownBoth(fd_.get()); }
     const Endpoint& endpoint() const { return where_; }
+    // The link's number: never 0, never shared with another link of the process.
+    std::uint32_t serial() const { return serial_; }
 
 private:
     struct Pending {
@@ -94,6 +98,7 @@ private:
     void passReading();  // with mutex_ held
 
     Endpoint where_;
+    const std::uint32_t serial_;
     const std::chrono::milliseconds timeout_ = callTimeout();
     net::Fd fd_;
     UnaskedHandler unasked_;

@@ -28,6 +28,7 @@ struct Seen {
     DmiId comp = 0;
     std::string detail;  // what the indication carried beyond the component
     std::string rpc;     // the sender's RPC type
+    std::uint32_t link = 0;  // the link the library said it came over
 };
 
 struct Recorder {
@@ -58,7 +59,8 @@ std::string rowText(const DmiRowData& r) {
 
 void record(std::uint32_t code, DmiUnsigned handle, DmiNodeAddress* sender, DmiId comp, std::string detail) {
     std::lock_guard lock(recorder->mutex);
-    recorder->seen.push_back({code, handle, comp, std::move(detail), sender != nullptr ? textOf(sender->rpc) : ""});
+    recorder->seen.push_back(
+        {code, handle, comp, std::move(detail), sender != nullptr ? textOf(sender->rpc) : "", GetIndicationLink()});
     recorder->cv.notify_all();
 }
 
@@ -226,7 +228,9 @@ TEST_F(Indications, ChangesReachALocalListenerInOrder) {
     for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(std::make_tuple(seen[i].code, seen[i].comp, seen[i].detail), expected[i]) << i;
         EXPECT_EQ(seen[i].rpc, "local");
+        EXPECT_EQ(seen[i].link, GetSessionLink(h_)) << "the callback is told the link it came over";
     }
+    EXPECT_EQ(GetIndicationLink(), 0u) << "outside a callback";
 }
 
 // Many clients change the SP at once, each its own things one after the other: every listener
@@ -386,6 +390,10 @@ TEST_F(Indications, ARemoteSubscriptionGetsWhatItsFilterLetsThroughUntilItEnds) 
     EXPECT_EQ(seen[0].comp, kTestComp);
     EXPECT_EQ(seen[0].detail, "<null>; group 9 TEST|Alarm|001");  // no language
     EXPECT_EQ(seen[0].rpc, "dce");
+    EXPECT_NE(GetSessionLink(remote), 0u);
+    EXPECT_NE(GetSessionLink(remote), GetSessionLink(h_));
+    EXPECT_EQ(seen[0].link, GetSessionLink(remote)) << "the subscriber's copy came over the TCP link";
+    EXPECT_EQ(GetSessionLink(0x7FFFFFF0u), 0u) << "no such session";
 
     // The warning date passes, then the expiration date: two notices, and the rows are gone.
     ASSERT_EQ(sub.setDate(5, "20000101000000.000000+000"), 0u);

@@ -1,7 +1,7 @@
-// The eight indication callbacks: each takes its busy flag, writes its Event Monitor lines, and
-// those for components and groups then act on the connections the indication is for (see
-// indication_holds.h): a rescan of the browse cache, or the removal of what was deleted, and the
-// browser update (database 0, the Service Provider's).
+// The eight indication callbacks: each checks its sender, takes its busy flag, writes its Event
+// Monitor lines, and those for components and groups then act on the connections the indication
+// is for (see indication_holds.h): a rescan of the browse cache, or the removal of what was
+// deleted, and the browser update (database 0, the Service Provider's).
 //
 // A deletion takes its records out of the cache at once and again once a scan that ran meanwhile
 // has ended, with a rescan between: a scan that listed the component or group before the
@@ -62,6 +62,9 @@ private:
 void languageCallback(Callback callback, const char* title, DmiUnsigned handle, const DmiNodeAddress* sender,
                       const char* which, DmiId componentId, const char* languageTitle, const DmiString* language)
 {
+    if (!DteIndicationSenderAccepted(handle)) {
+        return;
+    }
     const BusyHold busy(callback);
     try {
         DteEventLines out;
@@ -155,6 +158,9 @@ void removeEach(DmiUnsigned handle, Remove remove, Post post, bool postBeforeRes
 DmiErrorStatus DteOnDeliverEvent(DmiUnsigned handle, DmiNodeAddress* sender, DmiString* language, DmiId componentId,
                                  DmiDate* timeStamp, DmiMultiRowData* rowData)
 {
+    if (!DteIndicationSenderAccepted(handle)) {
+        return 0;
+    }
     const BusyHold busy(kEvent);
     try {
         DteEventLines out;
@@ -179,6 +185,9 @@ DmiErrorStatus DteOnDeliverEvent(DmiUnsigned handle, DmiNodeAddress* sender, Dmi
 
 DmiErrorStatus DteOnComponentAdded(DmiUnsigned handle, DmiNodeAddress* sender, DmiComponentInfo* info)
 {
+    if (!DteIndicationSenderAccepted(handle)) {
+        return 0;
+    }
     const BusyHold busy(kComponentAdded);
     DteEventLines out;
     try {
@@ -202,6 +211,9 @@ DmiErrorStatus DteOnComponentAdded(DmiUnsigned handle, DmiNodeAddress* sender, D
 
 DmiErrorStatus DteOnComponentDeleted(DmiUnsigned handle, DmiNodeAddress* sender, DmiId componentId)
 {
+    if (!DteIndicationSenderAccepted(handle)) {
+        return 0;
+    }
     const BusyHold busy(kComponentDeleted);
     try {
         DteEventLines out;
@@ -235,6 +247,9 @@ DmiErrorStatus DteOnLanguageDeleted(DmiUnsigned handle, DmiNodeAddress* sender, 
 
 DmiErrorStatus DteOnGroupAdded(DmiUnsigned handle, DmiNodeAddress* sender, DmiId componentId, DmiGroupInfo* info)
 {
+    if (!DteIndicationSenderAccepted(handle)) {
+        return 0;
+    }
     const BusyHold busy(kGroupAdded);
     try {
         DteEventLines out;
@@ -256,6 +271,9 @@ DmiErrorStatus DteOnGroupAdded(DmiUnsigned handle, DmiNodeAddress* sender, DmiId
 
 DmiErrorStatus DteOnGroupDeleted(DmiUnsigned handle, DmiNodeAddress* sender, DmiId componentId, DmiId groupId)
 {
+    if (!DteIndicationSenderAccepted(handle)) {
+        return 0;
+    }
     const BusyHold busy(kGroupDeleted);
     try {
         DteEventLines out;
@@ -277,6 +295,9 @@ DmiErrorStatus DteOnGroupDeleted(DmiUnsigned handle, DmiNodeAddress* sender, Dmi
 DmiErrorStatus DteOnSubscriptionNotice(DmiUnsigned handle, DmiNodeAddress* sender, std::uint8_t expired,
                                        DmiRowData* rowData)
 {
+    if (!DteIndicationSenderAccepted(handle)) {
+        return 0;
+    }
     const BusyHold busy(kSubscriptionNotice);
     try {
         DteEventLines out;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "connections/connection.h"
+#include "dmi/dmilink.h"
 #include "platform/thread.h"
 #include "platform/timing.h"
 
@@ -23,19 +24,40 @@ void letGo(DteConnection* connection)
     }
 }
 
+// Whether the indication may act on the connection: it came over the connection's own link, or
+// not through the library's delivery at all.
+bool cameOverItsLink(const DteConnection& c, std::uint32_t link)
+{
+    return link == 0 || GetSessionLink(c.dmiHandle.load()) == link;
+}
+
+// The open connection the handle names, or null.
+DteConnection* namedBy(DmiUnsigned handle, const std::vector<DteConnection*>& open)
+{
+    for (DteConnection* c : open) {
+        if (handle != 0 && c->id == handle) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 DteIndicationHolds::DteIndicationHolds(DmiUnsigned handle)
 {
+    const std::uint32_t link = GetIndicationLink();  // 0: not the library's delivery
     DteWithOpenConnections([&](const std::vector<DteConnection*>& open) {
         try {
-            for (DteConnection* c : open) {
-                if (handle != 0 && c->id == handle) {
-                    held_.assign(1, c);
-                    break;
+            if (DteConnection* named = namedBy(handle, open)) {
+                if (cameOverItsLink(*named, link)) {
+                    held_.assign(1, named);
                 }
-                if (c->local == 1) {
-                    held_.push_back(c);
+            } else {
+                for (DteConnection* c : open) {
+                    if (c->local == 1 && cameOverItsLink(*c, link)) {
+                        held_.push_back(c);
+                    }
                 }
             }
         } catch (const std::bad_alloc&) {
@@ -52,6 +74,20 @@ DteIndicationHolds::~DteIndicationHolds()
     for (DteConnection* c : held_) {
         letGo(c);
     }
+}
+
+bool DteIndicationSenderAccepted(DmiUnsigned handle)
+{
+    const std::uint32_t link = GetIndicationLink();  // 0: not the library's delivery
+    if (link == 0 || handle == 0) {
+        return true;
+    }
+    bool accepted = true;
+    DteWithOpenConnections([&](const std::vector<DteConnection*>& open) {
+        const DteConnection* named = namedBy(handle, open);
+        accepted = named == nullptr || cameOverItsLink(*named, link);
+    });
+    return accepted;
 }
 
 bool DteAwaitIndicationHolds(DteConnection& connection)

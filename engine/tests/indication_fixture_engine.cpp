@@ -4,13 +4,17 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "browse/scan_control.h"
 #include "connections/connection.h"
+#include "dmi/dmilink.h"
 #include "dmi/dmistruct.h"
 #include "dmi/socket.h"
 #include "engine/dte_browse.h"
+#include "engine/dte_connection.h"
 #include "platform/thread.h"
 #include "dmi/wire.h"
 #include "dmispd/model.h"
@@ -331,6 +335,44 @@ std::vector<SubscriptionRow> subscriptionRows(LocalSp& sp, const char* className
         return false;
     });
     return out;
+}
+
+std::string subscriberAddress()
+{
+    DmiString* address = nullptr;
+    if (GetSubscriberAddress(nullptr, nullptr, &address) != 0) {
+        return {};
+    }
+    std::string text = address != nullptr && address->body != nullptr ? std::string(address->body) : std::string();
+    ReleaseDmiString(address, 0);
+    return text;
+}
+
+namespace {
+
+std::mutex scansMutex;
+std::set<std::uint32_t> scansSeen;
+
+void recordScan(const DteConnection* c, std::uint32_t, std::uint32_t)
+{
+    std::lock_guard lock(scansMutex);
+    scansSeen.insert(DteConnectionId(c));
+}
+
+}  // namespace
+
+ScanRecorder::ScanRecorder()
+{
+    take();
+    DteSetScanObserver(&recordScan);
+}
+
+ScanRecorder::~ScanRecorder() { DteSetScanObserver(nullptr); }
+
+std::set<std::uint32_t> ScanRecorder::take()
+{
+    std::lock_guard lock(scansMutex);
+    return std::exchange(scansSeen, {});
 }
 
 }  // namespace enginetest

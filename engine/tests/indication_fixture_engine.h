@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,5 +112,20 @@ bool awaitIndications(const std::string& socketPath);
 class LocalSp;
 // The rows of the group of component 1 with that class string, in the SP's database.
 std::vector<SubscriptionRow> subscriptionRows(LocalSp& sp, const char* className);
+
+// This process's subscriber address, as the client library gives it.
+std::string subscriberAddress();
+
+// While it lives, the ids of the connections whose browse scan moves (the scan observer).
+class ScanRecorder {
+public:
+    ScanRecorder();
+    ~ScanRecorder();
+    ScanRecorder(const ScanRecorder&) = delete;
+    ScanRecorder& operator=(const ScanRecorder&) = delete;
+
+    // The ids seen since the last take.
+    std::set<std::uint32_t> take();
+};
 
 }  // namespace enginetest

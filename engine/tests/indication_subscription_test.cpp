@@ -8,12 +8,10 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
-#include "browse/scan_control.h"
 #include "browse_fixture_engine.h"
 #include "connections/connection.h"
 #include "dmi/dmilink.h"
@@ -31,39 +29,6 @@
 namespace {
 
 using enginetest::SubscriptionRow;
-
-std::string subscriberAddress()
-{
-    DmiString* address = nullptr;
-    EXPECT_EQ(GetSubscriberAddress(nullptr, nullptr, &address), 0u);
-    std::string text = address != nullptr && address->body != nullptr ? std::string(address->body) : std::string();
-    ReleaseDmiString(address, 0);
-    return text;
-}
-
-// The connections whose browse scan moved, by id.
-struct ScanSeen {
-    std::mutex mutex;
-    std::set<std::uint32_t> connections;
-};
-
-ScanSeen& scanSeen()
-{
-    static ScanSeen seen;
-    return seen;
-}
-
-void recordScan(const DteConnection* c, std::uint32_t, std::uint32_t)
-{
-    std::lock_guard lock(scanSeen().mutex);
-    scanSeen().connections.insert(DteConnectionId(c));
-}
-
-std::set<std::uint32_t> takeScansSeen()
-{
-    std::lock_guard lock(scanSeen().mutex);
-    return std::exchange(scanSeen().connections, {});
-}
 
 class RemoteSubscriptions : public ::testing::Test {
 protected:
@@ -89,7 +54,6 @@ protected:
     {
         sink.reset();
         DteShutdown();
-        DteSetScanObserver(nullptr);
         DteLogOptions o;
         DteSetLogOptions(&o);
     }
@@ -129,7 +93,7 @@ TEST_P(RemoteSubscriptionRpc, RowsAppearAtConnectIndicationsComeBackAndTheRowsGo
     EXPECT_EQ(c->subscribed.load(), 1);
     EXPECT_EQ(c->filtered.load(), 1);
     const std::uint32_t id = DteConnectionId(c);
-    const std::string address = subscriberAddress();
+    const std::string address = enginetest::subscriberAddress();
 
     const std::vector<SubscriptionRow> subs = subscriptions();
     ASSERT_EQ(subs.size(), 1u);
@@ -227,18 +191,17 @@ TEST_F(RemoteSubscriptions, AnIndicationActsOnTheConnectionItsHandleNamesElseOnE
     ASSERT_NE(remote, nullptr);
     ASSERT_TRUE(enginetest::scanSettled(local));
     ASSERT_TRUE(enginetest::scanSettled(remote));
-    takeScansSeen();
-    DteSetScanObserver(&recordScan);
+    enginetest::ScanRecorder scans;
 
     DmiComponentInfo info{1, nullptr, nullptr, nullptr, 0};
     DteOnComponentAdded(DteConnectionId(remote), nullptr, &info);
     ASSERT_TRUE(enginetest::scanSettled(remote));
-    EXPECT_EQ(takeScansSeen(), std::set<std::uint32_t>{DteConnectionId(remote)});
+    EXPECT_EQ(scans.take(), std::set<std::uint32_t>{DteConnectionId(remote)});
 
     constexpr DmiUnsigned kNoConnection = 0x7FFFFFF0;
     DteOnComponentAdded(kNoConnection, nullptr, &info);
     ASSERT_TRUE(enginetest::scanSettled(local));
-    EXPECT_EQ(takeScansSeen(), std::set<std::uint32_t>{DteConnectionId(local)})
+    EXPECT_EQ(scans.take(), std::set<std::uint32_t>{DteConnectionId(local)})
         << "a handle that is no open connection rescans every open local connection";
 
     const std::vector<DteBrowserUpdate> updates = sink->updates();

@@ -84,6 +84,14 @@ DmiErrorStatus OpenConnection(ConnectionInfo* connection, uint32_t* opened);
 DmiErrorStatus SetIndicationCallbacks(const DmiIndicationCallbacks* callbacks, uint32_t reserved);
 DmiErrorStatus StartIndicationDelivery(void);
 DmiErrorStatus StopIndicationDelivery(void);
+/* Who sent an indication. During an indication callback, on the thread that runs it,
+ * GetIndicationLink gives the number of the connection to a Service Provider that the indication
+ * came over (0 anywhere else: a callback that the library's delivery did not call);
+ * GetSessionLink gives that number for a session handle (0 for a handle the library does not
+ * know). Equal non-zero numbers: the indication came from that session's Service Provider, over
+ * that session's own connection. Numbers are never reused while the process runs. */
+uint32_t GetIndicationLink(void);
+uint32_t GetSessionLink(DmiHandle handle);
 
 /* Lists for a connection dialog; non-zero fails. */
 DmiErrorStatus GetRpcTypeList(DmiStringList** rpcTypes);
