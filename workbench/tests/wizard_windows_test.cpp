@@ -101,6 +101,8 @@ protected:
             DteStopTel(1);
             pumpUntil([] { return DteRunActive() == 0; });
         }
+        if (CurrentTel != 0) DteDestroyTel(CurrentTel);  // the session's TEL, which no close frees here
+        CurrentTel = 0;
         SystemWindows::TearDown();
     }
     // Runs the wizard from the menu's Build TEL with the action, which ends it.
