@@ -181,6 +181,20 @@ void* DteHandleNext(DteHandle handle, std::uint32_t* key)
     return walk(handle, key, [](DteKeyedList& l, std::uint32_t& k) { return l.next(k); });
 }
 
+std::uint32_t DteHandleVisit(DteHandle handle, DteCellVisitor visit, void* context)
+{
+    auto list = DteLookupHandle(handle);
+    if (!list || visit == nullptr) {
+        return 0;
+    }
+    std::uint32_t visited = 0;
+    list->forEach([&](const DteListCell& cell) {
+        visit(context, cell.key, cell.data);
+        ++visited;
+    });
+    return visited;
+}
+
 DteStatus DteHandleSetData(DteHandle handle, std::uint32_t key, void* data)
 {
     auto list = DteLookupHandle(handle);

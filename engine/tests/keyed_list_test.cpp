@@ -159,6 +159,33 @@ TEST_F(Handles, InsertRemoveNextAndEmptyList)
     EXPECT_EQ(DteHandleInsert(h, &key, &values[0], 3), 0u) << "before key ignored on an empty list";
 }
 
+TEST_F(Handles, AVisitHandsOverEveryCellInListOrder)
+{
+    const DteHandle h = make(kTel, 3);  // keys 1 2 3
+    std::uint32_t key = 0;
+    ASSERT_EQ(DteHandleInsert(h, &key, &values[40], 2), 0u);  // 1 4 2 3
+    ASSERT_EQ(DteHandleMove(h, 1, 0), 0u);                     // 4 2 3 1
+    struct Seen {
+        std::vector<std::uint32_t> keys;
+        std::vector<void*> data;
+    } seen;
+    const auto record = [](void* context, std::uint32_t k, void* data) {
+        static_cast<Seen*>(context)->keys.push_back(k);
+        static_cast<Seen*>(context)->data.push_back(data);
+    };
+    EXPECT_EQ(DteHandleVisit(h, record, &seen), 4u);
+    EXPECT_EQ(seen.keys, (std::vector<std::uint32_t>{4, 2, 3, 1}));
+    EXPECT_EQ(seen.keys, keysOf(h));
+    for (std::size_t i = 0; i < seen.keys.size(); ++i) {
+        EXPECT_EQ(seen.data[i], DteHandleFind(h, seen.keys[i])) << seen.keys[i];
+    }
+    seen = {};
+    EXPECT_EQ(DteHandleVisit(make(kTel, 0), record, &seen), 0u);
+    EXPECT_EQ(DteHandleVisit(0x7FFFFFF0, record, &seen), 0u) << "not a handle";
+    EXPECT_EQ(DteHandleVisit(h, nullptr, nullptr), 0u);
+    EXPECT_TRUE(seen.keys.empty());
+}
+
 TEST_F(Handles, AWalkByNextFollowsChangesMadeDuringIt)
 {
     const DteHandle h = make(kTel, 5);  // keys 1..5

@@ -1,7 +1,7 @@
-// The TEL display list: lines built from the engine's viewer copies of each step's first record.
+// The TEL display list: lines built from each step's first record, read in place.
 #include "workbench/tel_display_list.h"
 
-#include <cstdio>
+#include <charconv>
 #include <new>
 
 #include "engine/dte.h"
@@ -10,11 +10,14 @@
 namespace workbench {
 
 std::string telStepText(const DteTelCommand& firstRecord) {
-    const char* name = DteCommandName(firstRecord.command);
-    if (firstRecord.count <= 1) return name;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "(%u)", static_cast<unsigned>(firstRecord.count));
-    return std::string(name) + suffix;
+    std::string text = DteCommandName(firstRecord.command);
+    if (firstRecord.count <= 1) return text;
+    char digits[8];
+    const char* end = std::to_chars(digits, digits + sizeof digits, firstRecord.count).ptr;
+    text += '(';
+    text.append(digits, static_cast<std::size_t>(end - digits));
+    text += ')';
+    return text;
 }
 
 int TelDisplayList::indexOfKey(std::uint32_t stepKey) const {
@@ -55,18 +58,25 @@ void ClearTelDisplayList() { telDisplayList().clear(); }
 void RebuildTelDisplayList(DteHandle tel) {
     ClearTelDisplayList();
     if (DteGetHandleType(tel) != dte_handle_type::kTel) return;
-    // The steps are read in place, one step of the list's walk each: a step's command and record
+    // The steps are read in place, in one walk of the TEL's list: a step's command and record
     // count never change once it is made, and the TEL is not edited while the list is built.
     try {
         telDisplayList().reserve(DteHandleCount(tel));
     } catch (const std::bad_alloc&) {
         // the entries are added one by one below
     }
-    std::uint32_t key = 0;
-    for (void* data = DteHandleFirst(tel, &key); data != nullptr; data = DteHandleNext(tel, &key)) {
-        const auto* step = static_cast<const DteTelStep*>(data);
-        if (step->commands != nullptr) AddTelDisplayEntry(step->commands[0], tel, key);
-    }
+    struct Walk {
+        TelDisplayList& list;
+        DteHandle tel;
+    } walk{telDisplayList(), tel};
+    DteHandleVisit(
+        tel,
+        [](void* context, std::uint32_t key, void* data) {
+            auto* w = static_cast<Walk*>(context);
+            const auto* step = static_cast<const DteTelStep*>(data);
+            if (step != nullptr && step->commands != nullptr) w->list.add(step->commands[0], w->tel, key);
+        },
+        &walk);
 }
 
 }  // namespace workbench

@@ -1,6 +1,8 @@
 // Start-up, the first session window, the toolbar and menus it shows, the failed engine start,
 // and the shut-down.
 #include <QAction>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -105,6 +107,29 @@ TEST_F(WorkbenchWindows, StartUpShowsTheMainWindowWithAnEmptySession) {
     const QImage shot = main->grab().toImage();
     EXPECT_FALSE(shot.isNull());
     shot.save(QStringLiteral(VELT_ARTEFACT_DIR "/velt2-main-window.png"));
+}
+
+TEST_F(WorkbenchWindows, DialogsAreGreyWithBlackTextAndOtherWindowsAreNot) {
+    start();
+    const QColor grey(192, 192, 192);
+    // Any dialog of the program, the system's own among them, and what it holds.
+    QDialog plain(app_->mainFrame());
+    auto* label = new QLabel(QStringLiteral("Label"), &plain);
+    QFileDialog files(app_->mainFrame());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    for (QDialog* d : {&plain, static_cast<QDialog*>(&files)}) {
+        d->resize(200, 120);
+        d->show();
+        pump();
+        EXPECT_EQ(d->palette().color(QPalette::Window), grey) << d->metaObject()->className();
+        EXPECT_EQ(d->palette().color(QPalette::WindowText), QColor(Qt::black)) << d->metaObject()->className();
+        EXPECT_EQ(d->grab().toImage().pixelColor(1, 1), grey) << d->metaObject()->className();
+        d->hide();
+    }
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_NE(app_->mainFrame()->palette().color(QPalette::Window), grey);
+    auto* session = app_->mainFrame()->mdiArea()->subWindowList().front();
+    EXPECT_NE(session->palette().color(QPalette::Window), grey);
 }
 
 TEST_F(WorkbenchWindows, StartUpRunsInItsOrder) {

@@ -99,6 +99,16 @@ TEST_F(TelEdits, LinesNameTheFirstRecordsCommandAndCountRecords) {
     EXPECT_EQ(displayMarks(), (std::vector<int>{1, 2, 3, 4}));
     ClearTelDisplayList();
     EXPECT_TRUE(telDisplayList().empty());
+
+    // The count as the record says it, however many digits it has.
+    const std::pair<std::uint16_t, const char*> counts[] = {
+        {0, "DmiGetVersion"}, {1, "DmiGetVersion"}, {10, "DmiGetVersion(10)"}, {65535, "DmiGetVersion(65535)"}};
+    for (const auto& [count, text] : counts) {
+        DteTelCommand record;
+        record.command = kGetVersion;
+        record.count = count;
+        EXPECT_EQ(telStepText(record), text) << count;
+    }
 }
 
 TEST_F(TelEdits, DeleteSelectsTheStepThatFollowedOrTheNewLastLine) {

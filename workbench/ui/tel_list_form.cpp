@@ -29,6 +29,12 @@ void TelLinesModel::refill() {
     endResetModel();
 }
 
+QModelIndex TelLinesModel::index(int row, int column, const QModelIndex& parent) const {
+    // Asked once per line whenever the list box lays its lines out: no virtual calls here.
+    if (row < 0 || row >= rows_ || column != 0 || parent.isValid()) return {};
+    return createIndex(row, 0);
+}
+
 int TelLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 QVariant TelLinesModel::data(const QModelIndex& index, int role) const {

@@ -1,6 +1,8 @@
 #include "workbench/velt_app.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QFileDialog>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +53,17 @@ std::string programPath() {
     return exe.isEmpty() ? dir + "velt2" : toBytes(exe);
 }
 
+void useGreyDialogs() {
+    // A palette for the dialog class rather than a style sheet: a style sheet makes every widget
+    // of the program, dialog or not, match its rules whenever it is made, shown or moved to
+    // another parent.
+    QPalette grey = QApplication::palette();
+    grey.setBrush(QPalette::Window, QColor(192, 192, 192));
+    grey.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    grey.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
+    QApplication::setPalette(grey, "QDialog");
+}
+
 }  // namespace
 
 CVeltApp::CVeltApp(IniProfile& profile, EngineFacade& engine) : profile_(profile), engine_(engine) {
@@ -92,7 +105,7 @@ void CVeltApp::registerTemplates() {
 
 bool CVeltApp::InitInstance() {
     // 1. Grey dialogs with black text.
-    qApp->setStyleSheet(QStringLiteral("QDialog { background-color: rgb(192,192,192); color: black; }"));
+    useGreyDialogs();
     // 2. The standard profile settings with four recent files.
     recentFiles_.load(profile_);
     // 3. The four templates.

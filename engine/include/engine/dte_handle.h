@@ -21,6 +21,10 @@ std::uint16_t DteHandleHasKey(DteHandle handle, std::uint32_t key);
 void* DteHandleFirst(DteHandle handle, std::uint32_t* key);
 void* DteHandleLast(DteHandle handle, std::uint32_t* key);
 void* DteHandleNext(DteHandle handle, std::uint32_t* key);
+// Hands each cell's key and data to visit, in list order, in one walk under the list's lock:
+// visit must not change this list. The number of cells visited (0 when not a handle).
+using DteCellVisitor = void (*)(void* context, std::uint32_t key, void* data);
+std::uint32_t DteHandleVisit(DteHandle handle, DteCellVisitor visit, void* context);
 DteStatus DteHandleSetData(DteHandle handle, std::uint32_t key, void* data);
 void DteHandleSetCellState(DteHandle handle, std::uint32_t key, std::uint32_t state);
 std::uint32_t DteHandleCellState(DteHandle handle, std::uint32_t key);

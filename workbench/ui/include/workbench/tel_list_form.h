@@ -28,6 +28,7 @@ class TelLinesModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     void refill();
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
