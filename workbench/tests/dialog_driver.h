@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <string>
@@ -39,14 +38,10 @@ inline bool ticked(QWidget* dialog, unsigned id) {
     return c && c->isChecked();
 }
 
-// Answers a file dialog with the path, as if typed into its name field and accepted.
-inline void chooseFile(QDialog* dialog, const std::string& path) {
-    auto* fd = qobject_cast<QFileDialog*>(dialog);
-    ASSERT_TRUE(fd) << dialog->objectName().toStdString() << " is no file dialog";
-    auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_TRUE(name);
-    name->setText(QString::fromStdString(path));
-    static_cast<QDialog*>(fd)->accept();  // the file dialog's own accept reads the name field
-}
+// Answers a file dialog as a tester does, once it is shown and modal (waiting for that within a
+// guard time): its folder becomes the file's, the file's name goes into the name field, then OK;
+// an empty path presses Cancel. A dialog that is no file dialog, is never shown or stays open
+// after OK is a test failure, and is closed so that nothing waits on it.
+void chooseFile(QWidget* dialog, const std::string& path);
 
 }  // namespace workbench::test

@@ -1,5 +1,7 @@
 #include "gui_fixture.h"
 
+#include "dialog_driver.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -15,6 +17,7 @@
 #include "workbench/documents.h"
 #include "workbench/doc_view.h"
 #include "workbench/main_frame.h"
+#include "workbench/shell_events.h"
 #include "workbench/shell_globals.h"
 #include "workbench/tel_display_list.h"
 #include "workbench/tel_session_ui.h"
@@ -127,13 +130,14 @@ void WorkbenchWindows::pump() {
     }
 }
 
-void WorkbenchWindows::whenModalOpens(std::function<void(QWidget*)> action) {
+void WorkbenchWindows::whenModalOpens(std::function<void(QWidget*)> action, std::function<bool(QWidget*)> wanted) {
     auto* poll = new QTimer(qApp);
     waitingPolls().emplace_back(poll);
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, action = std::move(action)] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, action = std::move(action), wanted = std::move(wanted)] {
         QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog && (!dialog->isVisible() || (wanted && !wanted(dialog)))) dialog = nullptr;
         if (!dialog && waited->elapsed() < 10000) return;
         poll->stop();
         poll->deleteLater();
@@ -142,22 +146,19 @@ void WorkbenchWindows::whenModalOpens(std::function<void(QWidget*)> action) {
     poll->start(5);
 }
 
-void WorkbenchWindows::acceptFileDialog(QWidget* fileDialog, const std::string& path) {
-    QPointer<QFileDialog> dialog(qobject_cast<QFileDialog*>(fileDialog));
-    const QString wanted = QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size()));
-    for (int attempt = 0; dialog && dialog->isVisible() && attempt < 500; ++attempt) {
-        // The dialog's folder becomes the file's; its name goes into the name field (which a
-        // selection does not fill while the field has the focus).
-        dialog->selectFile(wanted);
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-            name->setText(QFileInfo(wanted).fileName());
-        }
-        static_cast<QDialog*>(dialog.data())->accept();
-        if (!dialog || !dialog->isVisible()) return;
-
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+void WorkbenchWindows::answerFileDialog(const std::string& path, OfferedFileDialog* offered) {
+    whenModalOpens(
+        [path, offered](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (offered) {
+                offered->title = toBytes(dialog->windowTitle());
+                offered->filters = dialog->nameFilters();
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                offered->name = name ? toBytes(name->text()) : std::string();
+            }
+            chooseFile(dialog, path);
+        },
+        [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
 }
 
 bool WorkbenchWindows::pumpUntil(const std::function<bool()>& condition) {

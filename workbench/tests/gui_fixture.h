@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <atomic>
 #include <deque>
@@ -111,6 +112,12 @@ private:
     QTimer* timer_ = nullptr;
 };
 
+// What a file dialog offered when it opened.
+struct OfferedFileDialog {
+    std::string title, name;
+    QStringList filters;
+};
+
 class WorkbenchWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -124,12 +131,14 @@ protected:
     // Handles the messages the windows posted to each other.
     static void pump();
     std::string readProfileFile() const;
-    // Runs the action on the next modal dialog once it is open (the dialog's own event loop
-    // runs meanwhile); the action closes the dialog. Gives up after a guard time.
-    static void whenModalOpens(std::function<void(QWidget* dialog)> action);
-    // Chooses the path in a file dialog and presses its OK, again a little later while the
-    // dialog (still reading its folder) stays open.
-    static void acceptFileDialog(QWidget* fileDialog, const std::string& path);
+    // Runs the action on the next modal dialog once it is shown and wanted says it is the one
+    // awaited (any, when not given); the dialog's own event loop runs meanwhile and the action
+    // closes the dialog. Gives up after a guard time.
+    static void whenModalOpens(std::function<void(QWidget* dialog)> action,
+                               std::function<bool(QWidget* dialog)> wanted = nullptr);
+    // Answers the next file dialog, once it is shown, with chooseFile (an empty path: Cancel);
+    // what it offered is kept in offered when given.
+    static void answerFileDialog(const std::string& path, OfferedFileDialog* offered = nullptr);
     // Handles posted events until the condition holds (at most a guard time); its last value.
     static bool pumpUntil(const std::function<bool()>& condition);
 

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -237,11 +236,7 @@ TEST_F(InstallWindows, TheInstallDialogsRulesAndAnInstallIntoBothDatabases) {
         same->click();
         seen.remoteAfterTick = toBytes(remote->text());
         // Browse with the box ticked fills both paths.
-        whenModalOpens([&](QWidget* files) {
-            auto* fileDialog = qobject_cast<QFileDialog*>(files);
-            ASSERT_TRUE(fileDialog);
-            acceptFileDialog(fileDialog, mif);
-        });
+        answerFileDialog(mif);
         remote->clear();
         child<QPushButton>(dialog, "1028")->click();
         seen.remoteAfterBrowse = toBytes(remote->text());

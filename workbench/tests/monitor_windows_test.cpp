@@ -1,8 +1,6 @@
 // The monitor windows offscreen: their channels, lines from engine threads, the commands and
 // their update rules, Save Report with its dialog and overwrite question, keys and scroll bars,
 // the print preview's pages and a printout to a file.
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -45,25 +43,8 @@ protected:
     }
     bool enabled(unsigned id) { return app_->mainFrame()->commandState(id).enabled; }
     // Answers the next file dialog with the path (empty: Cancel) and records what it offered.
-    void answerFileDialog(const std::string& path) {
-        whenModalOpens([this, path](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (!dialog) {
-                w->close();
-                return;
-            }
-            offeredTitle = toBytes(dialog->windowTitle());
-            offeredFilters = dialog->nameFilters();
-            offeredName = toBytes(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text());
-            if (path.empty()) {
-                dialog->reject();
-                return;
-            }
-            acceptFileDialog(dialog, path);
-        });
-    }
-    std::string offeredTitle, offeredName;
-    QStringList offeredFilters;
+    void answerFileDialog(const std::string& path) { WorkbenchWindows::answerFileDialog(path, &offered); }
+    OfferedFileDialog offered;
 };
 
 TEST_F(MonitorWindows, TestMonitorLinesComeFromEngineThreadsWithoutBlockingThem) {
@@ -136,9 +117,9 @@ TEST_F(MonitorWindows, SaveReportAsksForAFileOnceAndAsksBeforeReplacingOne) {
     // Cancel writes nothing and keeps the report path empty.
     answerFileDialog("");
     app_->mainFrame()->routeCommand(cmd::kSaveReport);
-    EXPECT_EQ(offeredTitle, "Select a file for the report");
-    EXPECT_EQ(offeredName, "TestInfo.txt");
-    EXPECT_EQ(offeredFilters, QStringList{QStringLiteral("Report files (*.txt)")});
+    EXPECT_EQ(offered.title, "Select a file for the report");
+    EXPECT_EQ(offered.name, "TestInfo.txt");
+    EXPECT_EQ(offered.filters, QStringList{QStringLiteral("Report files (*.txt)")});
     EXPECT_TRUE(view->reportPath().empty());
 
     answerFileDialog(first);
@@ -147,11 +128,11 @@ TEST_F(MonitorWindows, SaveReportAsksForAFileOnceAndAsksBeforeReplacingOne) {
     EXPECT_EQ(readFile(first), std::string(80, 'x') + "\nx\n\n");
 
     // Later Save Report commands write to the same file without asking; a clear keeps the path.
-    offeredTitle.clear();
+    offered.title.clear();
     view->ClearLines();
     view->AddLine("after the clear");
     app_->mainFrame()->routeCommand(cmd::kSaveReport);
-    EXPECT_TRUE(offeredTitle.empty());
+    EXPECT_TRUE(offered.title.empty());
     EXPECT_EQ(readFile(first), "after the clear\n");
 
     // Save As offers the report path; an existing file is replaced only after Yes.
@@ -160,7 +141,7 @@ TEST_F(MonitorWindows, SaveReportAsksForAFileOnceAndAsksBeforeReplacingOne) {
     boxes_.answers = {BoxAnswer::No};
     answerFileDialog(second);
     app_->mainFrame()->routeCommand(cmd::kSaveReportAs);
-    EXPECT_EQ(offeredName, "first.txt");
+    EXPECT_EQ(offered.name, "first.txt");
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].caption, "Select a file for the report");
     EXPECT_EQ(boxes_.shown[0].text, second + " already exists.\nDo you want to replace it?");
@@ -184,7 +165,7 @@ TEST_F(MonitorWindows, ReportThatCannotBeCreatedIsSilentlyNotWritten) {
     const std::string report = (dir_ / "gone" / "Events.txt").string();
     answerFileDialog(report);
     app_->mainFrame()->routeCommand(cmd::kSaveReportAs);
-    EXPECT_EQ(offeredName, "Events.txt");
+    EXPECT_EQ(offered.name, "Events.txt");
     ASSERT_EQ(view->reportPath(), report);
     std::filesystem::remove_all(dir_ / "gone");
     view->AddLine("another event");

@@ -2,7 +2,6 @@
 #include "system_fixture.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/dte.h"
 #include "resources/command_ids.h"
 #include "workbench/main_frame.h"
 #include "workbench/new_connection_dialog.h"
@@ -37,6 +37,7 @@ void SystemWindows::TearDown() {
         app_->DisconnectAll(false);
         app_->ShutdownEngine();
     }
+    if (DteIsStarted()) DteShutdown();  // started by a test beside the application
     WorkbenchWindows::TearDown();
     linked_.reset();
     sp_.reset();
@@ -97,17 +98,6 @@ unsigned SystemWindows::connectThroughTheDialog(const std::string& system, const
     pump();
     if (app_->connections().count() != before + 1) return 0;
     return app_->connections().entries().back().commandId;
-}
-
-void SystemWindows::answerFileDialog(const std::string& path) {
-    whenModalOpens([path](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        if (!dialog || path.empty()) {
-            w->close();
-            return;
-        }
-        acceptFileDialog(dialog, path);
-    });
 }
 
 std::string SystemWindows::writeMif(const std::string& folder, const std::string& fileName,

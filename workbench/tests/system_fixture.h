@@ -1,6 +1,7 @@
 // The offscreen workbench on the linked engine, connected to a real Service Provider started in
 // this process on a private socket, with short engine waits; and helpers that answer the
-// connection dialog as a tester would.
+// connection dialog as a tester would. The window tests that need the engine and a Service
+// Provider (connections, installs, monitors, TEL runs) all start from this fixture.
 #pragma once
 
 #include <QWidget>
@@ -35,8 +36,6 @@ protected:
                              bool cancel = false);
     // Connects through the menu command; the new entry's command id.
     unsigned connectThroughTheDialog(const std::string& system, const std::string& folder = {});
-    // Answers the next file dialog with the path.
-    void answerFileDialog(const std::string& path);
     std::string readFile(const std::string& path) const;
     // A small MIF of the named component written into the folder (made when missing); its path.
     std::string writeMif(const std::string& folder, const std::string& fileName, const std::string& component,

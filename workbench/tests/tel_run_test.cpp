@@ -17,9 +17,8 @@
 #include "engine/dte_run.h"
 #include "engine/dte_tel.h"
 #include "gui_fixture.h"
-#include "platform/timing.h"
 #include "resources/command_ids.h"
-#include "sp_fixture_engine.h"
+#include "system_fixture.h"
 #include "workbench/child_frames.h"
 #include "workbench/documents.h"
 #include "workbench/main_frame.h"
@@ -34,19 +33,6 @@ namespace {
 
 constexpr DteCommandCode kGetVersion = 0x1003;
 
-platform::TimingProfile quickTiming() {
-    platform::TimingProfile t;
-    t.pollMs = 1;
-    t.dmiRetryMs = 1;
-    t.installPollMs = 2;
-    t.poolStopPollMs = 2;
-    t.schedulerBusyWaitMs = 5;
-    t.schedulerIdleWaitMs = 200;
-    t.loggerBusyWaitMs = 5;
-    t.loggerIdleWaitMs = 200;
-    return t;
-}
-
 // Fills the Submit dialog and presses Submit.
 ModalDialogs::Action submitWith(int iterations, int maximum) {
     return [=](QDialog* d) {
@@ -57,17 +43,13 @@ ModalDialogs::Action submitWith(int iterations, int maximum) {
     };
 }
 
-class TelRun : public WorkbenchWindows {
+class TelRun : public SystemWindows {
 protected:
     void SetUp() override {
-        WorkbenchWindows::SetUp();
-        sp_ = std::make_unique<enginetest::LocalSp>();
-        ASSERT_TRUE(sp_->running()) << sp_->error();
-        linked_ = makeLinkedEngine();
-        profile_ = std::make_unique<IniProfile>(profilePath_);
-        app_ = std::make_unique<CVeltApp>(*profile_, *linked_);
-        ASSERT_TRUE(app_->InitInstance());
-        pump();
+        SystemWindows::SetUp();
+        if (HasFatalFailure()) return;
+        startLinked();
+        if (HasFatalFailure()) return;
         main_ = app_->mainFrame();
         connection_ = DteOpenConnection("", "local", "");
         ASSERT_TRUE(connection_);
@@ -84,10 +66,7 @@ protected:
             boxes_.answers = {BoxAnswer::No, BoxAnswer::No};
             main_->close();  // the session's close shuts the engine down
         }
-        if (DteIsStarted()) DteShutdown();
-        WorkbenchWindows::TearDown();
-        linked_.reset();
-        sp_.reset();
+        SystemWindows::TearDown();
     }
 
     // The wizard stand-in: `steps` steps of DmiGetVersion with the repeat count given.
@@ -119,9 +98,6 @@ protected:
         return nullptr;
     }
 
-    platform::TimingOverride quick_{quickTiming()};
-    std::unique_ptr<enginetest::LocalSp> sp_;
-    std::unique_ptr<EngineFacade> linked_;
     CMainFrame* main_ = nullptr;
     DteConnection* connection_ = nullptr;
     int steps_ = 1;
