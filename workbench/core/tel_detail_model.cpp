@@ -217,7 +217,9 @@ void TelDetailModel::prev() {
 }
 
 void TelDetailModel::updateWithoutRecord(long hint) {
-    if (hint == 1) return;
+    // A save or a refresh keeps the selection, so the record shown stays with its Prev and Next;
+    // a rebuilt TEL (hint 1) is shown again by the list.
+    if (hint == 1 || record_) return;
     fields_.prevEnabled = fields_.nextEnabled = false;
 }
 

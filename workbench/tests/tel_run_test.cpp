@@ -2,6 +2,7 @@
 // of our own in-process: submit with commands in flight and the progress dialog's counts, the
 // log-file choice, abort with commands in flight, a run whose session window closed before it
 // ended, and a submission that fails.
+#include <QListView>
 #include <QMdiArea>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "workbench/please_wait.h"
 #include "workbench/shell_globals.h"
 #include "workbench/submit_dialogs.h"
+#include "workbench/tel_detail_form.h"
 #include "workbench/tel_list_form.h"
 #include "workbench/tel_session_ui.h"
 
@@ -69,12 +71,16 @@ protected:
         SystemWindows::TearDown();
     }
 
-    // The wizard stand-in: `steps` steps of DmiGetVersion with the repeat count given.
+    // The wizard stand-in: `steps` steps of DmiGetVersion with the repeat count given, the first
+    // of `firstRecords` records.
     bool fillTel(DteHandle tel) {
         for (int i = 0; i < steps_; ++i) {
-            DteTelCommand* array = DteInitTelCommands(nullptr, 1);
-            array[0].command = kGetVersion;
-            array[0].connectionNumber = 1;
+            const std::uint16_t records = i == 0 ? firstRecords_ : 1;
+            DteTelCommand* array = DteInitTelCommands(nullptr, records);
+            for (std::uint16_t r = 0; r < records; ++r) {
+                array[r].command = kGetVersion;
+                array[r].connectionNumber = 1;
+            }
             array[0].repeat = repeat_;
             if (i == 0 && !componentName_.empty()) {
                 array[0].componentId = 5;
@@ -102,6 +108,7 @@ protected:
     DteConnection* connection_ = nullptr;
     int steps_ = 1;
     std::uint16_t repeat_ = 1;
+    std::uint16_t firstRecords_ = 1;
     std::string componentName_;  // the first step names this component when set
 };
 
@@ -279,6 +286,44 @@ TEST_F(TelRun, TheTelIsSavedBesideTheSessionAndComesBackWithIt) {
     main->routeCommand(cmd::kRecentFirst);
     pump();
     EXPECT_EQ(DteHandleCount(CurrentTel), 3u);
+}
+
+TEST_F(TelRun, ASaveOrARefreshKeepsTheDetailPanesRecordAndItsPrevAndNext) {
+    firstRecords_ = 3;
+    build(2);
+    CChildFrame* frame = sessionFrame();
+    ASSERT_TRUE(frame);
+    auto* pane = dynamic_cast<CTelDetailForm*>(static_cast<CTestFrame*>(frame)->rightPane());
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->model().recordCount(), 3u);
+    QTest::mouseClick(pane->nextButton(), Qt::LeftButton);  // the second of three records
+    ASSERT_EQ(pane->model().recordIndex(), 1u);
+    ASSERT_TRUE(pane->prevButton()->isEnabled() && pane->nextButton()->isEnabled());
+
+    modals_.then([&](QDialog* d) { chooseFile(d, (dir_ / "KEEP").string()); });
+    main_->routeCommand(cmd::kFileSaveAs);
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "KEEP.TEL"));
+    main_->routeCommand(cmd::kFileSave);
+    app_->sessionTemplate()->documents().front()->updateAllViews(nullptr, 0);
+    EXPECT_EQ(pane->model().recordIndex(), 1u);
+    EXPECT_TRUE(pane->prevButton()->isEnabled());
+    EXPECT_TRUE(pane->nextButton()->isEnabled());
+    QTest::mouseClick(pane->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(pane->model().recordIndex(), 2u);
+    EXPECT_FALSE(pane->nextButton()->isEnabled());
+
+    // With no record shown (two lines selected) an update leaves them off.
+    auto* view = dynamic_cast<CTelListForm*>(app_->sessionTemplate()->documents().front()->firstViewOfKind(ViewKind::TelList));
+    ASSERT_TRUE(view);
+    QListView* list = view->listBox();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(list->model()->index(1, 0)).center());
+    ASSERT_EQ(view->GetSelectedIndexes(), (std::vector<int>{0, 1}));
+    ASSERT_FALSE(pane->model().record());
+    main_->routeCommand(cmd::kFileSave);
+    EXPECT_FALSE(pane->prevButton()->isEnabled());
+    EXPECT_FALSE(pane->nextButton()->isEnabled());
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text;
 }
 
 TEST_F(TelRun, CommandsWhoseComponentIsMissingAreReportedWhenTheSessionOpens) {

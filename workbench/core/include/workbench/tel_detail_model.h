@@ -71,7 +71,8 @@ public:
     void clear();
     void next();
     void prev();
-    // An update without a record: Prev and Next are disabled unless the TEL was rebuilt (hint 1).
+    // An update that names no record (a save, a refresh): Prev and Next stay as the record shown
+    // has them, and are disabled when none is shown (a rebuilt TEL, hint 1, changes nothing here).
     void updateWithoutRecord(long hint);
     // The tester chose a line of the list.
     void selectLine(int line);
