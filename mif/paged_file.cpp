@@ -587,7 +587,10 @@ MifPagedFile* MifCreatePagedFile(const std::string& path, uint16_t signature, co
     return file;
 }
 
-MifPagedFile* MifOpenPagedFile(const std::string& path, int mode, uint16_t signature)
+namespace {
+
+// Opens a paged file; a file shorter than its header is refused unless anyLength is set.
+MifPagedFile* openPaged(const std::string& path, int mode, uint16_t signature, bool anyLength)
 {
     if (freeTableEntry() < 0) {
         return nullptr;
@@ -602,7 +605,7 @@ MifPagedFile* MifOpenPagedFile(const std::string& path, int mode, uint16_t signa
     }
     uint8_t head[kMifHeaderSize] = {};
     const long got = readAt(file, 0, head, kMifHeaderSize);
-    bool ok = got == static_cast<long>(kMifHeaderSize);
+    bool ok = got == static_cast<long>(kMifHeaderSize) || (anyLength && got >= 0);
     if (ok && signature != 0 && getU16(head) != signature) {
         ok = false;
     }
@@ -629,6 +632,18 @@ MifPagedFile* MifOpenPagedFile(const std::string& path, int mode, uint16_t signa
     }
     parseHeader(file, head);
     return file;
+}
+
+}  // namespace
+
+MifPagedFile* MifOpenPagedFile(const std::string& path, int mode, uint16_t signature)
+{
+    return openPaged(path, mode, signature, false);
+}
+
+MifPagedFile* MifOpenPagedText(const std::string& path)
+{
+    return openPaged(path, kMifOpenReadOnly, 0, true);
 }
 
 int MifClosePagedFile(MifPagedFile* file)

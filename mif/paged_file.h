@@ -65,6 +65,10 @@ MifPagedFile* MifCreatePagedFile(const std::string& path, uint16_t signature, co
 // be a page size) are refused with nullptr; also when four files are open already.
 MifPagedFile* MifOpenPagedFile(const std::string& path, int mode, uint16_t signature);
 
+// Opens a text read-only as a plain paged file, whatever its length: a text shorter than a
+// header (an empty one too) opens and reads as far as it goes. None on failure, as above.
+MifPagedFile* MifOpenPagedText(const std::string& path);
+
 // Writes back and releases the file's pages, closes it: 0, 2 or 4 (null file).
 int MifClosePagedFile(MifPagedFile* file);
 

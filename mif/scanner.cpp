@@ -383,7 +383,8 @@ int MifOpenSource(const std::string& path)
 {
     SourceState& s = source();
     s = SourceState{};
-    s.file = MifOpenPagedFile(path, kMifOpenReadOnly, 0);
+    // A text of any length is read, so that even a short one is judged and its faults listed.
+    s.file = MifOpenPagedText(path);
     if (s.file == nullptr) {
         return 1;
     }

@@ -75,7 +75,7 @@ struct MifLexeme {
     MifLexemeText text;
 };
 
-// Opens the source as a plain read-only paged file: 0, or 1.
+// Opens the source as a plain read-only paged file of any length: 0, or 1.
 int MifOpenSource(const std::string& path);
 // The next character (0 to 255, CR skipped) or -1 at the end or with no source open.
 // A page that cannot be read reports FATAL 4900, which ends the pass.

@@ -8,6 +8,7 @@ velt_test(mif_back_tests LABEL mif
     ${CMAKE_CURRENT_LIST_DIR}/bif_mutation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/model_parse_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/compile_output_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/faulty_text_test.cpp
   DEPS mif)
 target_include_directories(mif_back_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_CURRENT_LIST_DIR})
 

@@ -61,6 +61,8 @@ Marked unmark(const std::string& withMarker) {
     return m;
 }
 
+// The snippets below were written padded to 90 bytes (the compiler reads a source of any
+// length); the padding stays so that the places in their listings stay.
 std::string padded(std::string text) {
     while (text.size() < 90) text += "// padding to the smallest source size\n";
     return text;

@@ -28,7 +28,7 @@ private:
     std::string root_;
 };
 
-// Pads a MIF text with trailing spaces to the 90 bytes a source needs.
+// Pads a MIF text with trailing spaces to 90 bytes, the length these tests were written with.
 std::string padSource(std::string text);
 
 // Each test starts with no open files, a freed cache of the given shape, and no model hooks.
@@ -53,7 +53,7 @@ struct ScanResult {
 // "code@line:column" for each line of a message listing.
 std::vector<std::string> listingCodes(const std::string& listing);
 
-// Scans text (padded to 90 bytes) to its End, collecting the lexemes and the listing.
+// Scans text (padded with padSource) to its End, collecting the lexemes and the listing.
 ScanResult scanText(ScratchDir& dir, const std::string& text);
 
 // Tokenizes text into name.tok and reopens it for reading; returns MifTokenize's value.

@@ -87,12 +87,13 @@ TEST(MutationTest, MutatedTextsGiveOnlyTheThreeResults)
             }
         }
     }
-    // Every kind of outcome was reached (a written output needs the BIF writer linked in), and no
-    // run left a file open.
+    // Texts were written and refused (a written output needs the BIF writer linked in), and no
+    // run left a file open. Every text is judged, a short or cut one too: with a writer, 1 is left
+    // to runs that fail outside the text, and none does here.
     if (MifGetModelHooks().writeBif != nullptr) {
         EXPECT_GT(counts[0], 0);
+        EXPECT_EQ(counts[1], 0);
     }
-    EXPECT_GT(counts[1], 0);
     EXPECT_GT(counts[2], 0);
     std::vector<MifPagedFile*> open;
     for (int i = 0; i < 4; ++i) {

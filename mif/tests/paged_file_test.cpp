@@ -222,6 +222,24 @@ TEST_F(PagedFileTest, FilesShorterThanAHeaderCannotBeOpened)
     EXPECT_EQ(MifOpenPagedFile(dir.path("missing.mif"), kMifOpenReadOnly, 0), nullptr);
 }
 
+TEST_F(PagedFileTest, ATextOfAnyLengthOpensAsText)
+{
+    dir.write("short.mif", std::string(89, 'x'));
+    dir.write("empty.mif", "");
+    MifPagedFile* f = MifOpenPagedText(dir.path("short.mif"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(MifEndFromFileLength(f), MifMakePosition(0, 89));
+    const uint8_t* p = MifPagePointer(f, MifMakePosition(0, 88), kMifPageRead);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(*p, 'x');
+    EXPECT_EQ(MifClosePagedFile(f), 0);
+    f = MifOpenPagedText(dir.path("empty.mif"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(MifPagedFileLength(f), 0u);
+    EXPECT_EQ(MifClosePagedFile(f), 0);
+    EXPECT_EQ(MifOpenPagedText(dir.path("missing.mif")), nullptr);
+}
+
 TEST_F(PagedFileTest, AFifthOpenFileIsRefused)
 {
     MifPagedFile* files[4] = {};

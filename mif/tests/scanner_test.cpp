@@ -113,8 +113,19 @@ TEST_F(ScannerTest, SourceReaderStepsBackOverCarriageReturnsAndPages)
     EXPECT_EQ(MifReadSourceChar(), -1);
     MifCloseSource();
     EXPECT_EQ(MifReadSourceChar(), -1);
-    dir.write("tiny.mif", "Start Component");
-    EXPECT_EQ(MifOpenSource(dir.path("tiny.mif")), 1);
+    // A source shorter than a page header is read too, an empty one up to its end at once.
+    dir.write("tiny.mif", "St\r\n");
+    ASSERT_EQ(MifOpenSource(dir.path("tiny.mif")), 0);
+    EXPECT_EQ(MifReadSourceChar(), 'S');
+    EXPECT_EQ(MifReadSourceChar(), 't');
+    EXPECT_EQ(MifReadSourceChar(), '\n');
+    EXPECT_EQ(MifReadSourceChar(), -1);
+    MifCloseSource();
+    dir.write("empty.mif", "");
+    ASSERT_EQ(MifOpenSource(dir.path("empty.mif")), 0);
+    EXPECT_EQ(MifReadSourceChar(), -1);
+    MifCloseSource();
+    EXPECT_EQ(MifOpenSource(dir.path("missing.mif")), 1);
 }
 
 TEST(CountedStrings, CompareSetAndSize)
