@@ -264,6 +264,9 @@ void DteSchedulerThread(std::uint16_t slotIndex)
             }
             s.cells.store(0);
             destroyAllCells(cells);
+            // A run that the shut-down stopped ends with the scheduler: its TEL is no longer
+            // in use, so the caller can destroy it.
+            endRun(s);
             self.busy.store(0);
             return;
         }

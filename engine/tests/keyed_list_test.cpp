@@ -313,6 +313,7 @@ TEST_F(Handles, StableSortRekeyAndRenumber)
 TEST(HandleDestroy, FreesDataWithTheTypesDeleter)
 {
     static std::atomic<int> deleted{0};
+    deleted.store(0);  // the count of this run only (tests may be repeated in one process)
     DteSetHandleDataDeleter(kRowValues, [](void* p) {
         ++deleted;
         delete static_cast<int*>(p);

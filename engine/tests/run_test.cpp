@@ -105,6 +105,18 @@ protected:
         }
         return codes;
     }
+    // The handles of the commands sent, in ascending order (a retried command once).
+    static std::vector<std::uint32_t> sentHandles()
+    {
+        std::lock_guard lock(observed().mutex);
+        std::vector<std::uint32_t> handles;
+        for (const auto& [handle, code] : observed().byHandle) {
+            handles.push_back(handle);
+        }
+        std::sort(handles.begin(), handles.end());
+        handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
+        return handles;
+    }
     static int most()
     {
         std::lock_guard lock(observed().mutex);
@@ -380,12 +392,13 @@ TEST_F(Runs, ShutdownDuringAFileLoggedRunWritesEveryBlockOfTheCommandsThatRan)
     const std::size_t ran = sent().size();
     EXPECT_LT(ran, 200u) << "the shut-down ended the run";
     EXPECT_EQ(blockNames(log).size(), ran) << "every command that ran has its block";
-    const auto handles = blockHandles(log);
-    // A cell whose executor was stopped before it sent its command never runs and has no block,
-    // so the handles may skip it; the blocks stay in handle order.
-    for (std::size_t i = 1; i < handles.size(); ++i) {
-        EXPECT_LT(handles[i - 1], handles[i]);
-    }
+    // The blocks are those of the commands sent, in handle order. A cell handed to an executor
+    // that reached it only after the stop was never sent and has no block, so its handle may be
+    // missing between two blocks.
+    EXPECT_EQ(blockHandles(log), sentHandles());
+    EXPECT_EQ(DteRunActive(), 0) << "the shut-down ended the run";
+    EXPECT_EQ(DteDestroyTel(tel), kDteSuccess) << "the stopped run's TEL is free again";
+    tels.clear();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.back(), "") << "the last block is complete";
     EXPECT_EQ(log[log.size() - 2], std::string(kDteOutputSeparator));

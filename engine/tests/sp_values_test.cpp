@@ -16,6 +16,7 @@
 #include "dmi/wire.h"
 #include "engine/dte_browse.h"
 #include "engine/dte_sp_values.h"
+#include "indication_fixture_engine.h"
 
 namespace {
 
@@ -29,9 +30,12 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        // The install's indication rescans the connection when it is handled: that comes
+        // first, so no rescan follows the one waited for here.
+        ASSERT_TRUE(awaitIndications(folder + "/sp.sock"));
         // The browse cache lists the component installed after the connect. The rescan may
-        // still be waiting for an executor (or give way to one an indication started) while
-        // the state shows the connect's scan as done, so wait for the component itself.
+        // still be waiting for an executor while the state shows the connect's scan as done, so
+        // wait for the component itself.
         DteRequestBrowseRescan(connection);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!(DteGetBrowseScanState(connection) == dte_scan_state::kDone && cacheListsComponent()) &&
