@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "browse/scan_control.h"
 #include "commands/dmi2_database_commands.h"
 #include "run/command_cell.h"
 #include "dmi/dmilink.h"
@@ -48,7 +49,7 @@ DmiString* fileContents(const char* path)
 
 }  // namespace
 
-std::uint32_t DteSpInstallComponent(const char* path, const DteConnection* connection, DmiErrorStatus* status,
+std::uint32_t DteSpInstallComponent(const char* path, DteConnection* connection, DmiErrorStatus* status,
                                     std::uint16_t asName)
 {
     const auto report = [status](DmiErrorStatus value) {
@@ -83,7 +84,14 @@ std::uint32_t DteSpInstallComponent(const char* path, const DteConnection* conne
     const Dmi2AddComponentCmd add(&request);
     DteFreeRequestBlock(&request, kDteFreeAllMembers);
     report(add.status);
-    return add.status == 0 ? add.componentId : 0;
+    if (add.status != 0) {
+        return 0;
+    }
+    // The browse cache is listed again at once: the Service Provider's indication of the new
+    // component comes later, and an aligned install into the internal database that follows
+    // must wait for a scan that lists it.
+    DteRequestBrowseRescan(connection);
+    return add.componentId;
 }
 
 DmiErrorStatus DteSpUninstallComponent(std::uint32_t componentId, const DteConnection* connection)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <cstring>
 #include <fstream>
@@ -18,10 +20,12 @@
 #include "engine/dte_handle.h"
 #include "browse_fixture_engine.h"
 #include "engine/dte.h"
+#include "engine/dte_channels.h"
 #include "engine/dte_install.h"
 #include "engine/dte_run.h"
 #include "install/install.h"
 #include "install_fixture_engine.h"
+#include "indication_fixture_engine.h"
 #include "mif/bif.h"
 #include "mif/mif.h"
 #include "platform/timing.h"
@@ -403,6 +407,19 @@ TEST_F(Install, AutoAlignmentWaitsForTheScanToListGroups)
     EXPECT_EQ(id, 6u) << "the component listed while the install waited";
 }
 
+// The pauses of a started engine whose connections scan a real Service Provider, short.
+platform::TimingProfile liveScanTiming()
+{
+    platform::TimingProfile t;
+    t.bifAttributePauseMs = 0;
+    t.pollMs = 1;
+    t.scanStartPauseMs = 1;
+    t.disconnectSettleMs = 1;
+    t.installPollMs = 1;
+    t.poolStopPollMs = 1;
+    return t;
+}
+
 // A real connection whose browse scan lists the SP's components: an aligned install waits for the
 // scan to list groups and takes the SP's id for the same name and group count; one with
 // alignment off takes the next id.
@@ -410,16 +427,7 @@ TEST_F(Install, AgainstARealServiceProvider)
 {
     enginetest::LocalSp sp;
     ASSERT_TRUE(sp.running()) << sp.error();
-    platform::TimingOverride scanTiming{[] {
-        platform::TimingProfile t;
-        t.bifAttributePauseMs = 0;
-        t.pollMs = 1;
-        t.scanStartPauseMs = 1;
-        t.disconnectSettleMs = 1;
-        t.installPollMs = 1;
-        t.poolStopPollMs = 1;
-        return t;
-    }()};
+    platform::TimingOverride scanTiming{liveScanTiming()};
     DmiHandle direct = 0;
     ASSERT_EQ(DmiRegister(&direct), 0u);
     std::string messages;
@@ -459,6 +467,78 @@ TEST_F(Install, AgainstARealServiceProvider)
         EXPECT_EQ(DteDbComponent(c->browseCache.load(), spId - 1)->installed, 0);
     }
     EXPECT_FALSE(hasExtension(folder.files(), ".BIF"));
+    DteShutdown();
+}
+
+// Holds the client library's delivery thread: the first Event Monitor line a callback posts waits
+// in the sink until release(), so every indication after it waits in the library's queue.
+class DeliveryHold : public DteChannelSink {
+public:
+    DeliveryHold() { DteSubscribeChannel(kDteChannelEvents, this, 1); }
+    ~DeliveryHold() override
+    {
+        release();
+        DteUnsubscribeChannel(kDteChannelEvents);
+    }
+    bool post(std::uint32_t, DteChannelPayload) override
+    {
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+        return true;
+    }
+    void send(std::uint32_t, const std::string&) override {}
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return held_; });
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+// The install dialog's "both databases": the Service Provider install, then the aligned internal
+// one, which must find the new component in the browse cache however late the Service
+// Provider's indication of it is handled.
+TEST_F(Install, AnAlignedInstallAfterAnSpInstallTakesTheSpIdWhileItsIndicationWaits)
+{
+    enginetest::LocalSp sp;
+    ASSERT_TRUE(sp.running()) << sp.error();
+    platform::TimingOverride scanTiming{liveScanTiming()};
+    ASSERT_EQ(DteStartup(nullptr), 1);
+    DteConnection* c = DteOpenConnection("", "local", "");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(enginetest::scanSettled(c)) << "the connect's scan is over";
+    {
+        DeliveryHold hold;
+        enginetest::SpControl control(sp.folder() + "/sp.sock");
+        ASSERT_EQ(control.injectEvent(1, 0, nullptr, nullptr), 0u);
+        ASSERT_TRUE(hold.waitUntilHeld());
+
+        DmiErrorStatus status = 0xFFFF;
+        const std::uint32_t spId = DteSpInstallComponent(mif.c_str(), c, &status, 0);
+        ASSERT_EQ(status, 0u);
+        ASSERT_NE(spId, 0u);
+        DteSetAutoAlignment(1);
+        std::uint32_t aligned = 0;
+        ASSERT_EQ(DteDbInstallComponent(mif.c_str(), c, &aligned), kDteSuccess);
+        EXPECT_EQ(aligned, spId) << "the cache listed the new component before the alignment";
+        DteDbReadGuard guard(c->internalDatabase.load());
+        const DteComponentRecord* r = DteDbComponent(c->internalDatabase.load(), aligned);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->installed, 1);
+    }
     DteShutdown();
 }
 

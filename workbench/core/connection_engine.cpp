@@ -44,7 +44,7 @@ public:
     }
     std::uint32_t spInstallComponent(const std::string& path, void* connection, std::uint32_t& status) override {
         DmiErrorStatus s = 0;
-        const std::uint32_t id = DteSpInstallComponent(path.c_str(), static_cast<const DteConnection*>(connection), &s, 1);
+        const std::uint32_t id = DteSpInstallComponent(path.c_str(), static_cast<DteConnection*>(connection), &s, 1);
         status = s;
         return id;
     }

@@ -263,7 +263,7 @@ TEST_F(InstallWindows, TheInstallDialogsRulesAndAnInstallIntoBothDatabases) {
               "Installing A Component (lab)|" + platform::upperCopy(mif) + "|into the VELT internal database");
     EXPECT_EQ(internalNames(0), std::vector<std::string>{"Lab Meter"});
     EXPECT_EQ(spNamesNow().back(), "Lab Meter");
-    // The Service Provider's indication had the connection's browse cache read again before the
+    // The Service Provider install had the connection's browse cache read again before the
     // internal install aligned its id: the component is in both databases under one id.
     const std::vector<ComponentChoice> internal = linkedConnectionEngine().internalComponents(connectionOf(0), false);
     const std::vector<ComponentChoice> sp = linkedConnectionEngine().spComponents(connectionOf(0));
