@@ -83,7 +83,7 @@ struct DteAttributeRecord {
     std::uint32_t instrumented = 0;    // the BIF's instrumentation flag, as last set by a cell
     std::uint32_t type = 0;            // DMI data type 1-11
     std::uint32_t access = 0;          // see the access words above
-    std::uint32_t maxSize = 0;         // a DisplayString's declared size plus one
+    std::uint32_t maxSize = 0;         // the declared size; a DisplayString's plus one
     std::uint32_t enumCount = 0;
     std::uint32_t rangeCount = 0;
     std::uint32_t storage = 0;         // 0 common, 1 specific

@@ -65,6 +65,21 @@ int typeWord(std::uint32_t type)
     }
 }
 
+// An attribute's maximum size: the compiled size of a string counts its 4-byte length word,
+// the record holds the text's own size, a DisplayString's with room for its NUL. An
+// instrumented string without a size (0xFFFFFFFF) keeps its mark rather than wrapping.
+std::uint32_t maxSizeOf(const BifAttribute& bif)
+{
+    constexpr std::uint32_t kLengthWord = 4;
+    constexpr std::uint32_t kUnsized = 0xFFFFFFFFu;
+    const bool display = bif.dataType == DMI_DATATYPE_DISPLAYSTRING;
+    if ((!display && bif.dataType != DMI_DATATYPE_OCTETSTRING) || bif.maxSize == kUnsized) {
+        return bif.maxSize;
+    }
+    const std::uint32_t text = bif.maxSize < kLengthWord ? 0 : bif.maxSize - kLengthWord;
+    return display ? text + 1 : text;
+}
+
 // The number of rows the table cells make: 1 + each cell whose id does not grow.
 std::uint32_t countRows(const BifImage& image, const BifGroup& group, DteStatus& status)
 {
@@ -209,12 +224,7 @@ DteStatus loadAttribute(const BifImage& image, const BifAttribute& bif, const Dt
         }
     }
     a.instrumented = bif.instrumented;
-    // A DisplayString counts its NUL; a size that cannot grow (an instrumented string without a
-    // size) stays as it is rather than wrapping to 0.
-    a.maxSize = bif.maxSize;
-    if (a.type == DMI_DATATYPE_DISPLAYSTRING && a.maxSize != 0xFFFFFFFFu) {
-        a.maxSize += 1;
-    }
+    a.maxSize = maxSizeOf(bif);
     for (std::uint32_t row = 1; row <= group.rowCount; ++row) {
         DmiDataUnion* cleared = DteResetDataUnion(nullptr);
         if (cleared == nullptr || DteHandleAppend(a.rowValues, row, cleared) != kDteSuccess) {

@@ -1,5 +1,5 @@
 // The executor's work after a set: the internal database's values after a successful
-// DmiSetAttribute or DmiSetMultiple, the progress text of a failed one.
+// DmiSetAttribute or DmiSetMultiple in Set mode, the progress text of a failed one.
 #include "run/executor_fill_after.h"
 
 #include "commands/command_class.h"
@@ -15,6 +15,14 @@ constexpr DteCommandCode kSetAttribute = 0x3002;
 constexpr DteCommandCode kSetMultiple = 0x3004;
 
 std::uint32_t recordCount(const DteTelCommand* records) { return records[0].count == 0 ? 1 : records[0].count; }
+
+// Only a Set changes values on the Service Provider; Reserve and Release leave them, and so
+// must the internal database.
+bool changesValues(const DteCommandCell& cell)
+{
+    const std::uint32_t mode = cell.request != nullptr ? cell.request->setMode : cell.commands[0].setMode;
+    return mode == DMI_SET;
+}
 
 // The values set go into the rows the keys came from: row (record row + 1) of each record's group.
 void storeSetValues(const DteCommandCell& cell, DteCommandCode code)
@@ -45,11 +53,12 @@ void DteAfterCommand(DteCommandCell& cell)
     }
     const DteCommandCode code = cell.commands[0].command;
     const DmiErrorStatus status = DteCommandObjectStatus(code, cell.object);
-    if (code == kSetAttribute || code == kSetMultiple) {
-        if (status == 0) {
-            storeSetValues(cell, code);
-        } else {
-            DtePostInfoText(status);
-        }
+    if (code != kSetAttribute && code != kSetMultiple) {
+        return;
+    }
+    if (status != 0) {
+        DtePostInfoText(status);
+    } else if (changesValues(cell)) {
+        storeSetValues(cell, code);
     }
 }

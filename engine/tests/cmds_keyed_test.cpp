@@ -141,6 +141,48 @@ TEST_F(KeyedCommands, SetMultipleWritesEachRecordsRow)
     }
 }
 
+// Reserve and Release change no value on the Service Provider, so the internal database keeps
+// its value too; a Set after them still reaches both.
+TEST_F(KeyedCommands, ReserveAndReleaseLeaveTheValuesAsTheyAre)
+{
+    for (std::uint32_t mode : {1u, 2u}) {
+        SCOPED_TRACE(mode);
+        DteTelCommand* one = record(kSetAttribute, kPortGroup, 2);
+        keyedTo(one, 0);
+        one->setMode = mode;
+        one->values = oneString(2, "reserved-only");
+        DteTelCommand* many = DteInitTelCommands(nullptr, 2);
+        for (std::uint32_t index = 1; index < 3; ++index) {
+            DteTelCommand* r = record(kSetMultiple, kPortGroup);
+            keyedTo(r, index);
+            r->setMode = mode;
+            r->values = oneNumber(3, DMI_DATATYPE_COUNTER, 900 + index);
+            DteCopyTelCommand(&many[index - 1], r);
+            many[index - 1].count = index == 1 ? 2 : 0;
+            DteFreeTelCommands(r, 1);
+        }
+        std::vector<std::string> lines;
+        ASSERT_TRUE(runAndCollect(telOf({one, many}), lines));
+        const auto blocks = blocksOf(lines);
+        ASSERT_EQ(blocks.size(), 2u);
+        EXPECT_TRUE(has(outputOf(blocks[0]), "  ErrorStatus:  0x0"));
+        EXPECT_TRUE(has(outputOf(blocks[1]), "  ErrorStatus:  0x0"));
+        EXPECT_EQ(spPortName(1), "alpha");
+        EXPECT_EQ(dbString(kPortGroup, 2, 1), "alpha");
+        EXPECT_EQ(spPortSpeed(2), 20u);
+        EXPECT_EQ(spPortSpeed(3), 30u);
+        EXPECT_EQ(dbNumber(kPortGroup, 3, 2), 20);
+        EXPECT_EQ(dbNumber(kPortGroup, 3, 3), 30);
+    }
+    DteTelCommand* set = record(kSetAttribute, kPortGroup, 2);
+    keyedTo(set, 0);
+    set->values = oneString(2, "set-after");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(runAndCollect(telOf({set}), lines));
+    EXPECT_EQ(spPortName(1), "set-after");
+    EXPECT_EQ(dbString(kPortGroup, 2, 1), "set-after");
+}
+
 TEST_F(KeyedCommands, AddRowThenDeleteRowChangeTheTableAndAreMirrored)
 {
     DteTelCommand* add = record(kAddRow, kPortGroup);

@@ -151,12 +151,12 @@ TEST_F(Install, EveryRecordOfTheFixture)
         const char* words;
     };
     for (const AttributeCase& a : std::vector<AttributeCase>{
-             {1, 8, 1, 69, 0, 2, "22122222221221222222222212"},
+             {1, 8, 1, 65, 0, 2, "22122222221221222222222212"},
              {2, 1, 2, 4, 1, 2, "22212222122221222222122212"},
              {3, 5, 3, 4, 1, 2, "22221122222221222222222212"},
              {4, 5, 5, 4, 1, 2, "22122122222221222222222212"},
              {5, 5, 2, 4, 1, 2, "22212122222221222222222212"},
-             {6, 8, 1, 37, 1, 3, "22122222221222222222222222"}}) {
+             {6, 8, 1, 33, 1, 3, "22122222221222222222222222"}}) {
         SCOPED_TRACE(a.id);
         const DteAttributeRecord* r = DteDbAttribute(id1, a.id);
         ASSERT_NE(r, nullptr);
@@ -265,6 +265,64 @@ End Component
     EXPECT_EQ(unknown->access, kDteAccessReadOnly | kDteAccessUnknown);
     EXPECT_EQ(DteAccessKind(unknown->access), kDteAccessReadOnly);
     EXPECT_EQ(words(unknown->flags).substr(2, 3), "122") << "0x11 is read-only, not writable";
+}
+
+// A string's maximum size is the text's own size (a DisplayString's with room for its NUL), not
+// the compiled form's, which counts the length word.
+TEST_F(Install, StringSizesAreTheTextsOwn)
+{
+    const std::string strings = folder.write("Strings.mif", R"(Start Component
+  Name = "Strings"
+  Start Path
+    Name = "Probe"
+    Unix = "probe.so"
+  End Path
+  Start Group
+    Name = "ComponentID"
+    Class = "DMTF|ComponentID|001"
+    ID = 1
+    Start Attribute
+      Name = "Display"
+      ID = 1
+      Type = String(64)
+      Value = "d"
+    End Attribute
+    Start Attribute
+      Name = "Octets"
+      ID = 2
+      Type = OctetString(16)
+      Value = "o"
+    End Attribute
+    Start Attribute
+      Name = "One"
+      ID = 3
+      Type = String(1)
+      Value = ""
+    End Attribute
+    Start Attribute
+      Name = "Instrumented octets"
+      ID = 4
+      Type = OctetString(8)
+      Value = *"Probe"
+    End Attribute
+    Start Attribute
+      Name = "Unsized octets"
+      ID = 5
+      Type = OctetString
+      Value = *"Probe"
+    End Attribute
+  End Group
+End Component
+)");
+    ASSERT_EQ(DteDbInstallComponent(strings.c_str(), connection.get(), nullptr), kDteSuccess);
+    DteDbReadGuard guard(connection.internal());
+    const DteGroupRecord* group = DteDbGroup(connection.internal(), 1, 1);
+    ASSERT_NE(group, nullptr);
+    const std::pair<DmiId, std::uint32_t> sizes[] = {{1, 65}, {2, 16}, {3, 2}, {4, 8}, {5, 0xFFFFFFFFu}};
+    for (const auto& [id, size] : sizes) {
+        ASSERT_NE(DteDbAttribute(group, id), nullptr) << id;
+        EXPECT_EQ(DteDbAttribute(group, id)->maxSize, size) << id;
+    }
 }
 
 TEST_F(Install, TelStepsAndKeyListsLookUpTheInternalDatabase)
@@ -466,6 +524,25 @@ TEST_F(Install, AgainstARealServiceProvider)
         EXPECT_EQ(DteDbComponent(c->browseCache.load(), spId)->installed, 1);
         EXPECT_EQ(DteDbComponent(c->browseCache.load(), spId - 1)->installed, 0);
     }
+    for (int tries = 0; c->scanState.load() != 3841u && tries < 1000; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(c->scanState.load(), 3841u) << "the scan lists the attributes";
+    // The attributes' sizes in both databases, each read under its own guard.
+    const auto sizesOf = [](DteHandle database, DmiId component) {
+        DteDbReadGuard guard(database);
+        std::vector<std::uint32_t> sizes;
+        for (DmiId group : {1u, 3u}) {
+            const DteGroupRecord* g = DteDbGroup(database, component, group);
+            for (DmiId attribute = 1; g != nullptr && attribute <= 6; ++attribute) {
+                const DteAttributeRecord* a = DteDbAttribute(g, attribute);
+                sizes.push_back(a == nullptr ? 0 : a->maxSize);
+            }
+        }
+        return sizes;
+    };
+    EXPECT_EQ(sizesOf(c->internalDatabase.load(), aligned), sizesOf(c->browseCache.load(), spId))
+        << "the internal database's sizes are those the Service Provider lists";
     EXPECT_FALSE(hasExtension(folder.files(), ".BIF"));
     DteShutdown();
 }
