@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 #include "process_support.h"
@@ -19,6 +18,8 @@ std::string Programs::dmispd() { return ACCEPTANCE_DMISPD; }
 std::string Programs::dmictl() { return ACCEPTANCE_DMICTL; }
 std::string Programs::runservices() { return ACCEPTANCE_RUNSERVICES; }
 std::string Programs::stageFolder() { return ACCEPTANCE_STAGE; }
+std::string Programs::ovdiagStation() { return ACCEPTANCE_OVDIAG_STATION; }
+std::string Programs::ovsetupWindow() { return ACCEPTANCE_OVSETUP_WINDOW; }
 std::string Programs::fixtures() { return ACCEPTANCE_FIXTURES; }
 
 namespace {
@@ -78,6 +79,16 @@ Finished runToEnd(const std::string& program, const std::vector<std::string>& ar
     return f;
 }
 
+unsigned long numberAfter(const std::string& text, const std::string& prefix) {
+    const std::size_t at = text.find(prefix);
+    if (at == std::string::npos) return 0;
+    unsigned long n = 0;
+    for (std::size_t i = at + prefix.size(); i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        n = n * 10 + static_cast<unsigned long>(text[i] - '0');
+    }
+    return n;
+}
+
 bool eventually(const std::function<bool()>& condition, int limitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!condition()) {
@@ -102,19 +113,13 @@ bool ServiceProviderProcess::start(std::string& error) {
         error = "dmispd did not start";
         return false;
     }
-    const std::regex listening("tcp 127\\.0\\.0\\.1:([0-9]+)");
-    std::smatch m;
-    const bool said = eventually([&] {
-        const std::string text = output();
-        if (std::regex_search(text, m, listening)) return true;
-        return !child_->running();
-    });
-    const std::string text = output();
-    if (!said || !std::regex_search(text, m, listening)) {
-        error = "dmispd did not say where it listens: " + text;
+    const std::string listening = "tcp 127.0.0.1:";
+    const bool said = eventually([&] { return numberAfter(output(), listening) != 0 || !child_->running(); });
+    port_ = static_cast<std::uint16_t>(numberAfter(output(), listening));
+    if (!said || port_ == 0) {
+        error = "dmispd did not say where it listens: " + output();
         return false;
     }
-    port_ = static_cast<std::uint16_t>(std::stoul(m[1].str()));
     return true;
 }
 

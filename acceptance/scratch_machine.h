@@ -23,6 +23,10 @@ struct Programs {
     static std::string runservices();
     // The installer's stage: ovsetup.exe beside the three files it installs.
     static std::string stageFolder();
+    // ovdiag with a tester at its dialogs (ovdiag_station.cpp).
+    static std::string ovdiagStation();
+    // ovsetup with a camera at its completion box (ovsetup_window.cpp).
+    static std::string ovsetupWindow();
     // The scenario's own files (MIFs of its components).
     static std::string fixtures();
 };
@@ -81,6 +85,9 @@ private:
     std::unique_ptr<agenttest::ChildProcess> child_;
     std::uint16_t port_ = 0;
 };
+
+// The decimal number written right after the first `prefix` in the text; 0 when there is none.
+unsigned long numberAfter(const std::string& text, const std::string& prefix);
 
 // Waits (sleeping between looks, bounded) until the condition holds; its last value.
 bool eventually(const std::function<bool()>& condition, int limitMs = 60000);

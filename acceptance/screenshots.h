@@ -8,8 +8,9 @@ class QWidget;
 
 namespace acceptance {
 
-// Saves what the window shows now (its own painting, as QWidget::grab renders it) with a
-// palette of at most 256 colours, which keeps the files small; false when it could not be saved.
+// Saves what the window shows now (its own painting, as QWidget::grab renders it), with a colour
+// table when it has at most 256 colours, which keeps the files small; false when it could not
+// be saved.
 bool snap(QWidget* window, const std::string& name);
 
 }  // namespace acceptance

@@ -24,13 +24,13 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include <sys/prctl.h>
@@ -120,6 +120,17 @@ bool closeWindow(CMainFrame& main, const std::string& title) {
     }
     ADD_FAILURE() << "no window \"" << title << "\" to close";
     return false;
+}
+
+// The child window with this title, brought to a readable size.
+QWidget* monitorWindow(CMainFrame& main, const std::string& title) {
+    for (QMdiSubWindow* w : main.mdiArea()->subWindowList()) {
+        if (bytes(w->windowTitle()) != title) continue;
+        w->showNormal();
+        w->resize(640, 420);
+        return w;
+    }
+    return nullptr;
 }
 
 // What a monitor window shows, one entry a line.
@@ -249,9 +260,8 @@ protected:
         const std::vector<std::string> lines = monitorLines(main.eventMonitorView());
         std::uint32_t id = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::smatch m;
-            if (std::regex_search(lines[i], m, std::regex("New Component Id: 0x[0-9A-F]+ \\(([0-9]+)\\)"))) {
-                id = static_cast<std::uint32_t>(std::stoul(m[1].str()));
+            if (lines[i].starts_with("  New Component Id: 0x")) {
+                id = static_cast<std::uint32_t>(numberAfter(lines[i], " ("));
             }
             if (id != 0 && lines[i] == "    Body: " + name) return id;
         }
@@ -361,7 +371,6 @@ protected:
         ASSERT_TRUE(tester_.allAnswered());
         EXPECT_FALSE(intendedError_.empty()) << "the wizard offered no intended error";
         EXPECT_EQ(telLines(main), telLines_);
-        snap(&main, "main-window");
     }
 
     // The lines of the session window's TEL list.
@@ -401,6 +410,9 @@ protected:
         ASSERT_TRUE(Tester::choose(&main, {"File", "1 " + session_}));
         EXPECT_EQ(telLines(main), telLines_);
         EXPECT_EQ(windowTitles(main), std::vector<std::string>{"TEL Manager : LAB.SSN"});
+        main.resize(1000, 640);
+        ASSERT_TRUE(Tester::choose(&main, {"Window", "Tile"}));
+        snap(&main, "main-window");
     }
 
     // Options > Preferences: results logged to the Test Monitor and to a file; the connections
@@ -488,8 +500,7 @@ protected:
         EXPECT_EQ(occurrences(log, "Error Description:  Success"), 3u * 22 - 2) << "every command but the wrong "
                                                                                     "ones and two rows that exist";
         EXPECT_EQ(occurrences(log, "    <0x203> Illegal Handle"), 3u) << "the intended error in each round";
-        main.resize(1000, 700);
-        snap(&main, "test-monitor");
+        snap(monitorWindow(main, "Test Monitor"), "test-monitor");
 
         const Finished sent = runToEnd(Programs::dmictl(),
                                        {"event", "--component", std::to_string(meterId_), "--severity", "8", "--row",
@@ -501,8 +512,10 @@ protected:
             const std::vector<std::string> lines = monitorLines(main.eventMonitorView());
             return std::find(lines.begin(), lines.end(), from) != lines.end();
         })) << "no event from component " << meterId_ << " in the Event Monitor";
-        ASSERT_TRUE(activate(main, "Event Monitor"));
-        snap(&main, "event-monitor");
+        snap(monitorWindow(main, "Event Monitor"), "event-monitor");
+        main.resize(1000, 700);
+        ASSERT_TRUE(Tester::choose(&main, {"Window", "Tile"}));
+        snap(&main, "monitors");
     }
 
     // The registry entries the installer writes, as they stand.
@@ -534,9 +547,8 @@ protected:
         // and registers as its instrumentation; the workbench hears of the new component.
         const Finished booted = runToEnd(Programs::runservices(), {}, home_.path("boot.out"));
         ASSERT_EQ(booted.status, 0) << booted.output;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(booted.output, m, std::regex("as process ([0-9]+)"))) << booted.output;
-        agent_ = static_cast<pid_t>(std::stol(m[1].str()));
+        agent_ = static_cast<pid_t>(numberAfter(booted.output, "as process "));
+        ASSERT_GT(agent_, 0) << booted.output;
         const std::string adapter = "ORVA OV5120 PCI Fast Ethernet Adapter";
         ASSERT_TRUE(Tester::waitUntil([&] { return addedComponentId(main, adapter) != 0; }))
             << "the agent's component never reached the Event Monitor";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPalette>
 
 #include "platform/paths.h"
 #include "resources/command_ids.h"
@@ -40,6 +41,7 @@ namespace workbench {
 namespace {
 
 CVeltApp* gApp = nullptr;
+const QColor kGreyedText(128, 128, 128);  // the system's colour of greyed texts
 
 std::string settingsSection() { return std::string(resources::loadString(resources::sid::kSettingsSection)); }
 std::string autoConnListEntry() { return std::string(resources::loadString(resources::sid::kAutoConnListEntry)); }
@@ -93,6 +95,13 @@ void CVeltApp::registerTemplates() {
 bool CVeltApp::InitInstance() {
     // 1. Grey dialogs with black text.
     qApp->setStyleSheet(QStringLiteral("QDialog { background-color: rgb(192,192,192); color: black; }"));
+    // Greyed texts in the system's grey: the style's own disabled text is as light as the grey
+    // dialog background and would not show at all.
+    QPalette greyed = qApp->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        greyed.setColor(QPalette::Disabled, role, kGreyedText);
+    }
+    qApp->setPalette(greyed);
     // 2. The standard profile settings with four recent files.
     recentFiles_.load(profile_);
     // 3. The four templates.
