@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@
 #include "screenshots.h"
 #include "tester.h"
 #include "velt2_program.h"
+#include "workbench/browse_detail_form.h"
+#include "workbench/browser_view.h"
 #include "workbench/child_frames.h"
 #include "workbench/main_frame.h"
 #include "workbench/monitor_view.h"
@@ -122,15 +125,22 @@ bool closeWindow(CMainFrame& main, const std::string& title) {
     return false;
 }
 
-// The child window with this title, brought to a readable size.
-QWidget* monitorWindow(CMainFrame& main, const std::string& title) {
+QMdiSubWindow* subWindow(CMainFrame& main, const std::string& title) {
     for (QMdiSubWindow* w : main.mdiArea()->subWindowList()) {
-        if (bytes(w->windowTitle()) != title) continue;
+        if (bytes(w->windowTitle()) == title) return w;
+    }
+    ADD_FAILURE() << "no window \"" << title << "\"";
+    return nullptr;
+}
+
+// The child window with this title, brought to a readable size for its picture.
+QWidget* monitorWindow(CMainFrame& main, const std::string& title) {
+    QMdiSubWindow* w = subWindow(main, title);
+    if (w) {
         w->showNormal();
         w->resize(640, 420);
-        return w;
     }
-    return nullptr;
+    return w;
 }
 
 // What a monitor window shows, one entry a line.
@@ -147,9 +157,18 @@ std::vector<std::string> monitorLines(workbench::CView* view) {
 struct WizardHand {
     QWidget* d;
 
-    QListView* list() const { return d->findChild<QListView*>(QStringLiteral("1049")); }
+    // The choice list (control 1049): the list of lines under its text field.
+    QListView* list() const {
+        auto* choices = d->findChild<QWidget*>(QStringLiteral("1049"));
+        auto* view = qobject_cast<QListView*>(choices);
+        return view ? view : choices ? choices->findChild<QListView*>() : nullptr;
+    }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
+        if (!list()) {
+            ADD_FAILURE() << "the wizard shows no choice list";
+            return out;
+        }
         QAbstractItemModel* m = list()->model();
         for (int r = 0; r < m->rowCount(); ++r) out.push_back(bytes(m->index(r, 0).data().toString()));
         return out;
@@ -171,6 +190,7 @@ struct WizardHand {
         return false;
     }
     bool clickRow(int row) {
+        if (!list()) return false;
         const QModelIndex index = list()->model()->index(row, 0);
         if (!index.isValid()) return false;
         list()->scrollTo(index);
@@ -182,6 +202,54 @@ struct WizardHand {
         if (click(line)) next();
     }
     void done() { Tester::press(d, 1056); }
+};
+
+// The tester's hand on a database browser window: its tree and its detail form.
+struct BrowserHand {
+    workbench::CBrowserView* view = nullptr;
+
+    // The browser window of the database kind that is open (0 Service Provider, 1 internal).
+    static BrowserHand find(CMainFrame& main, int kind) {
+        for (workbench::CView* v : main.browserViews()) {
+            auto* browser = dynamic_cast<workbench::CBrowserView*>(v);
+            if (browser && browser->databaseKind() == kind) return {browser};
+        }
+        return {};
+    }
+    QString title() const { return view->frame()->windowTitle(); }
+    workbench::BrowserTreeModel* model() const { return view->model(); }
+    std::vector<std::string> names(const QModelIndex& parent = {}) const {
+        std::vector<std::string> out;
+        for (int r = 0; r < model()->rowCount(parent); ++r) {
+            out.push_back(bytes(model()->data(model()->index(r, 0, parent)).toString()));
+        }
+        return out;
+    }
+    QModelIndex node(const QModelIndex& parent, const std::string& name) const {
+        for (int r = 0; r < model()->rowCount(parent); ++r) {
+            const QModelIndex i = model()->index(r, 0, parent);
+            if (bytes(model()->data(i).toString()) == name) return i;
+        }
+        ADD_FAILURE() << "no node \"" << name << "\" in the tree";
+        return {};
+    }
+    // Clicks the node; with expand, opens it with the Right key.
+    void click(const QModelIndex& index, bool expand = false) const {
+        if (!index.isValid()) return;
+        QTreeView* tree = view->tree();
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        if (expand) QTest::keyClick(tree, Qt::Key_Right);
+    }
+    // Opens component and group and selects the attribute.
+    void selectAttribute(const std::string& component, const std::string& group, const std::string& attribute) const {
+        const QModelIndex c = node({}, component);
+        click(c, true);
+        const QModelIndex g = node(c, group);
+        click(g, true);
+        click(node(g, attribute));
+    }
+    std::string field(unsigned id) const { return Tester::text(view->detailForm(), id); }
 };
 
 class Workbench : public ::testing::Test {
@@ -292,8 +360,20 @@ protected:
         EXPECT_EQ(Tester::items(&main, {"Database", "Disconnect System"}), connected);
     }
 
-    // Step 2: the three components into both databases of the local system; a value scan.
-    void installAndScan(CMainFrame& main) {
+    // Database > Scan A Component: the meter's values into the internal database.
+    void scan(CMainFrame& main) {
+        tester_.expect("Scan A Component", [this](QWidget* d) {
+            EXPECT_EQ(bytes(d->windowTitle()), "Scan A Component");
+            Tester::pick(d->findChild<QComboBox*>(QStringLiteral("1201")), "localhost");
+            Tester::type(d, 1200, std::to_string(meterId_));
+            Tester::press(d, 1202);
+        });
+        ASSERT_TRUE(Tester::choose(&main, {"Database", "Scan A Component"}));
+        ASSERT_TRUE(tester_.allAnswered());
+    }
+
+    // Step 2: the three components into both databases of the local system.
+    void installIntoBothDatabases(CMainFrame& main) {
         ASSERT_TRUE(Tester::choose(&main, {"Window", "Event Monitor"}));
         ASSERT_TRUE(main.eventMonitorView());
         ASSERT_NO_FATAL_FAILURE(installIntoBoth(main, "localhost", mifs_ + "/lab_meter.mif", true));
@@ -305,14 +385,56 @@ protected:
         }
         meterId_ = addedComponentId(main, "Lab Meter");
 
-        tester_.expect("Scan A Component", [this](QWidget* d) {
-            EXPECT_EQ(bytes(d->windowTitle()), "Scan A Component");
-            Tester::pick(d->findChild<QComboBox*>(QStringLiteral("1201")), "localhost");
-            Tester::type(d, 1200, std::to_string(meterId_));
-            Tester::press(d, 1202);
-        });
-        ASSERT_TRUE(Tester::choose(&main, {"Database", "Scan A Component"}));
-        ASSERT_TRUE(tester_.allAnswered());
+    }
+
+    // Database > Service Provider Database (or VELT Internal Database), then the system chosen
+    // from the browser's own Connections menu.
+    BrowserHand openBrowser(CMainFrame& main, int kind, const std::string& system) {
+        EXPECT_TRUE(Tester::choose(&main, {"Database", kind == 0 ? "Service Provider Database" : "VELT Internal Database"}));
+        BrowserHand b = BrowserHand::find(main, kind);
+        if (!b.view) {
+            ADD_FAILURE() << "no browser window opened";
+            return b;
+        }
+        const std::string prefix = kind == 0 ? "Service Provider DB Browser : " : "VELT Internal DB Browser : ";
+        EXPECT_EQ(bytes(b.title()), prefix + "-- Unconnected --");
+        EXPECT_TRUE(Tester::choose(&main, {"Database", "Connections", system}));
+        EXPECT_EQ(bytes(b.title()), prefix + system);
+        return b;
+    }
+
+    // Step 2 (middle): the new component in both trees; a read-write value set in the Service
+    // Provider's and read back; the scan then brings it into the internal database.
+    void browseSetAndScan(CMainFrame& main) {
+        BrowserHand sp = openBrowser(main, 0, "localhost");
+        ASSERT_TRUE(sp.view);
+        EXPECT_EQ(sp.names(), (std::vector<std::string>{"DMI Service Provider", "Lab Meter", "Lab Amp", "Lab Probe"}));
+        sp.selectAttribute("Lab Meter", "Settings", "Level");
+        EXPECT_EQ(sp.field(1140), "Lab Meter [ID = " + std::to_string(meterId_) + "]");
+        EXPECT_EQ(sp.field(1148), "Level [ID = 1]");
+        EXPECT_EQ(sp.field(1153), "3");
+        Tester::type(sp.view->detailForm(), 1153, "7");
+        Tester::press(sp.view->detailForm(), 1158);  // Set
+        EXPECT_EQ(sp.field(1153), "7");
+        // Read again from the Service Provider: another attribute, then this one.
+        sp.click(sp.node(sp.node(sp.node({}, "Lab Meter"), "Settings"), "Label"));
+        EXPECT_EQ(sp.field(1153), "bench");
+        sp.click(sp.node(sp.node(sp.node({}, "Lab Meter"), "Settings"), "Level"));
+        EXPECT_EQ(sp.field(1153), "7");
+        sp.view->frame()->resize(760, 600);
+        snap(sp.view->frame(), "browser");
+
+        ASSERT_NO_FATAL_FAILURE(scan(main));
+        BrowserHand internal = openBrowser(main, 1, "localhost");
+        ASSERT_TRUE(internal.view);
+        const std::vector<std::string> names = internal.names();
+        for (const char* name : {"Lab Meter", "Lab Amp", "Lab Probe"}) {
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        }
+        internal.selectAttribute("Lab Meter", "Settings", "Level");
+        EXPECT_EQ(internal.field(1140), "Lab Meter [ID = " + std::to_string(meterId_) + "]") << "aligned ids";
+        EXPECT_EQ(internal.field(1153), "7") << "the scanned value";
+        ASSERT_TRUE(closeWindow(main, bytes(internal.title())));
     }
 
     // Step 3: the TEL built with the wizard: a keyed row read twenty times, a read over three
@@ -398,21 +520,24 @@ protected:
         ASSERT_TRUE(tester_.allAnswered());
         EXPECT_TRUE(fs::exists(session_));
         EXPECT_TRUE(fs::exists(home_.path("sessions/LAB.TEL")));
-        const std::vector<std::string> saved{"TEL Manager : LAB.SSN", "Event Monitor"};
-        EXPECT_EQ(windowTitles(main), saved);
+        const std::string browser = "Service Provider DB Browser : localhost";
+        EXPECT_EQ(windowTitles(main), (std::vector<std::string>{"TEL Manager : LAB.SSN", "Event Monitor", browser}));
 
-        // The recent files are on the menus of the session window and of no window at all: the
-        // Event Monitor is closed too, with its window's own Close.
+        // The recent files are on the menus of the session and browser windows and of no window
+        // at all, not on the Event Monitor's.
         ASSERT_TRUE(Tester::choose(&main, {"File", "Close Current Session"}));
-        EXPECT_EQ(windowTitles(main), std::vector<std::string>{"Event Monitor"});
-        ASSERT_TRUE(closeWindow(main, "Event Monitor"));
-        EXPECT_TRUE(windowTitles(main).empty());
+        EXPECT_EQ(windowTitles(main), (std::vector<std::string>{"Event Monitor", browser}));
+        ASSERT_TRUE(activate(main, browser));
         ASSERT_TRUE(Tester::choose(&main, {"File", "1 " + session_}));
         EXPECT_EQ(telLines(main), telLines_);
-        EXPECT_EQ(windowTitles(main), std::vector<std::string>{"TEL Manager : LAB.SSN"});
+        EXPECT_EQ(windowTitles(main), (std::vector<std::string>{"Event Monitor", browser, "TEL Manager : LAB.SSN"}));
+        // The picture: the session window maximized in a main window of a common size.
         main.resize(1000, 640);
-        ASSERT_TRUE(Tester::choose(&main, {"Window", "Tile"}));
-        snap(&main, "main-window");
+        if (QMdiSubWindow* session = subWindow(main, "TEL Manager : LAB.SSN")) {
+            session->showMaximized();
+            snap(&main, "main-window");
+            session->showNormal();
+        }
     }
 
     // Options > Preferences: results logged to the Test Monitor and to a file; the connections
@@ -500,6 +625,7 @@ protected:
         EXPECT_EQ(occurrences(log, "Error Description:  Success"), 3u * 22 - 2) << "every command but the wrong "
                                                                                     "ones and two rows that exist";
         EXPECT_EQ(occurrences(log, "    <0x203> Illegal Handle"), 3u) << "the intended error in each round";
+        EXPECT_EQ(occurrences(log, "Value:     7\n"), 3u) << "the meter's level as the browser set it";
         snap(monitorWindow(main, "Test Monitor"), "test-monitor");
 
         const Finished sent = runToEnd(Programs::dmictl(),
@@ -513,9 +639,6 @@ protected:
             return std::find(lines.begin(), lines.end(), from) != lines.end();
         })) << "no event from component " << meterId_ << " in the Event Monitor";
         snap(monitorWindow(main, "Event Monitor"), "event-monitor");
-        main.resize(1000, 700);
-        ASSERT_TRUE(Tester::choose(&main, {"Window", "Tile"}));
-        snap(&main, "monitors");
     }
 
     // The registry entries the installer writes, as they stand.
@@ -553,11 +676,24 @@ protected:
         ASSERT_TRUE(Tester::waitUntil([&] { return addedComponentId(main, adapter) != 0; }))
             << "the agent's component never reached the Event Monitor";
         const std::uint32_t adapterId = addedComponentId(main, adapter);
+        BrowserHand sp = BrowserHand::find(main, 0);
+        ASSERT_TRUE(sp.view) << "the Service Provider's browser is no longer open";
+        EXPECT_TRUE(Tester::waitUntil([&] {
+            const std::vector<std::string> names = sp.names();
+            return std::find(names.begin(), names.end(), adapter) != names.end();
+        })) << "the agent's component never reached the browser's tree";
         Finished listed;
         ASSERT_TRUE(eventually([&] {
             listed = runToEnd(Programs::dmictl(), {"list"}, home_.path("list.out"));
             return listed.output.find("instrumentation") != std::string::npos;
         })) << listed.output;
+        // Browsed: the port driver's address, which the agent answers from the adapter.
+        ASSERT_TRUE(activate(main, bytes(sp.title())));
+        sp.selectAttribute(adapter, "Network Adapter Port Driver", "Port Network Address");
+        EXPECT_EQ(sp.field(1140), adapter + " [ID = " + std::to_string(adapterId) + "]");
+        EXPECT_EQ(sp.field(1153), "00:40:05:51:20:01");
+        sp.view->frame()->resize(760, 600);
+        snap(sp.view->frame(), "browser-adapter");
 
         // Its MIF, beside the agent, into the workbench's own database (the ids follow the
         // Service Provider's); a new session reads the port driver's attributes.
@@ -643,8 +779,9 @@ TEST_F(Workbench, ANewUserRunsTheWholeSystem) {
         [&] {
             SCOPED_TRACE("step 1: connections");
             ASSERT_NO_FATAL_FAILURE(connectLocallyAndOverTcp(main));
-            SCOPED_TRACE("step 2: install and scan");
-            ASSERT_NO_FATAL_FAILURE(installAndScan(main));
+            SCOPED_TRACE("step 2: install, browse, set and scan");
+            ASSERT_NO_FATAL_FAILURE(installIntoBothDatabases(main));
+            ASSERT_NO_FATAL_FAILURE(browseSetAndScan(main));
             SCOPED_TRACE("step 3: the TEL, the session saved and opened again");
             ASSERT_NO_FATAL_FAILURE(buildTheTel(main));
             ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(main));
