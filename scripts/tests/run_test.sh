@@ -83,5 +83,33 @@ run QT_QPA_PLATFORM=offscreen "$repo/scripts/run" >/dev/null 2>&1 || fail "secon
 ! grep -q '^dmispd$' "$scratch/asked" || fail "a second SP started"
 grep -q '^velt2' "$scratch/asked" || fail "second run: velt2 did not start"
 
+# 4. Another user's SP listens on the TCP port, but this user's socket is not there: this user's
+#    SP is started (the workbench reaches it through the socket only).
+rm -f "$scratch/asked"
+port_file="$scratch/other.port"
+python3 - "$port_file" <<'PY' &
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+s.bind(("127.0.0.1", 0))
+s.listen(4)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+s.settimeout(60)  # ends by itself should the test not end it
+try:
+    while True:
+        s.accept()[0].close()
+except OSError:
+    pass
+PY
+other_pid=$!
+for _ in $(seq 1 100); do [ -s "$port_file" ] && break; sleep 0.05; done
+mine="$scratch/mine"
+mkdir -p "$mine" && chmod 700 "$mine"
+env -u DISPLAY -u WAYLAND_DISPLAY PATH="$tools:$PATH" VELT_BUILD="$build" XDG_DATA_HOME="$scratch/data4" \
+  DMISPD_SOCKET="$mine/sp.sock" DMISPD_PORT="$(cat "$port_file")" QT_QPA_PLATFORM=offscreen \
+  "$repo/scripts/run" >/dev/null 2>&1 || fail "another user's SP: the run failed"
+grep -q '^dmispd$' "$scratch/asked" || fail "another user's SP on the TCP port was taken for this user's"
+[ -s "$scratch/data4/velt2/dmispd.pid" ] && kill "$(cat "$scratch/data4/velt2/dmispd.pid")" 2>/dev/null
+kill "$other_pid" 2>/dev/null
+
 [ "$failures" -eq 0 ] && echo "run_test: all passed"
 exit $((failures > 0))

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
@@ -652,6 +653,24 @@ TEST_F(BrowserWindows, ANewConnectionMadeFromTheBrowserIsShownAtOnce) {
     route(cmd::kConnectionFirst + 5);
     EXPECT_EQ(toBytes(view->frame()->windowTitle()), "Service Provider DB Browser : lab");
     EXPECT_EQ(view->model()->rowCount(), 2);
+}
+
+// The Connections popup of a browser window holds "New..." (36864), whose update rule refills that
+// same popup: opening it must not touch the items the refill removed.
+TEST_F(BrowserWindows, OpeningTheConnectionsPopupOfABrowserListsEverySystem) {
+    startLinked();
+    ASSERT_NE(connectThroughTheDialog("lab"), 0u);
+    ASSERT_NE(connectThroughTheDialog("bench"), 0u);
+    ASSERT_TRUE(openBrowser(0));
+    QMenu* database = FindSubMenuByText(app_->mainFrame()->currentMenu(), QStringLiteral("&Database"));
+    QMenu* connections = FindSubMenuByText(database, QStringLiteral("C&onnections"));
+    ASSERT_TRUE(connections);
+    for (int opening = 0; opening < 2; ++opening) {
+        emit connections->aboutToShow();  // what opening the popup does
+        std::vector<std::string> items;
+        for (QAction* a : connections->actions()) items.push_back(toBytes(a->text()));
+        EXPECT_EQ(items, (std::vector<std::string>{"New...", "lab", "bench"}));
+    }
 }
 
 TEST_F(BrowserWindows, TheCommandsExpandAndCollapseAndDisconnectingClosesTheBrowser) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -130,6 +131,24 @@ TEST_F(WorkbenchWindows, DialogsAreGreyWithBlackTextAndOtherWindowsAreNot) {
     EXPECT_NE(app_->mainFrame()->palette().color(QPalette::Window), grey);
     auto* session = app_->mainFrame()->mdiArea()->subWindowList().front();
     EXPECT_NE(session->palette().color(QPalette::Window), grey);
+}
+
+// The dialogs are grey; a greyed text on them must still show (the style's own disabled text is
+// as light as that grey).
+TEST_F(WorkbenchWindows, GreyedTextsShowOnTheGreyDialogs) {
+    start();
+    QDialog dialog;
+    auto* label = new QLabel(QStringLiteral("Max Count"), &dialog);
+    label->setEnabled(false);
+    label->adjustSize();
+    dialog.resize(label->size() + QSize(8, 8));
+    const QImage shot = dialog.grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+    }
+    EXPECT_EQ(qGray(shot.pixel(shot.width() - 1, shot.height() - 1)), 192) << "the dialog's grey";
+    EXPECT_LT(darkest, 150) << "the greyed text is lost in the grey";
 }
 
 TEST_F(WorkbenchWindows, StartUpRunsInItsOrder) {

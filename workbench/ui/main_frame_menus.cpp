@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 #include <algorithm>
+#include <vector>
 
 #include "platform/paths.h"
 #include "resources/command_ids.h"
@@ -131,7 +133,12 @@ void CMainFrame::updateMenuItems(QMenu* menu) {
     if (!menu) return;
     if (menu->title() == QStringLiteral("&File")) fillRecentFiles(menu);
     if (menu->title() == QStringLiteral("&Window")) fillWindowList(menu);
-    for (QAction* a : menu->actions()) {
+    // An update rule may refill this very popup (36864 refills the connection popups, and a
+    // browser's "C&onnections" popup holds 36864 itself): items it removed are passed over.
+    const QList<QAction*> items = menu->actions();
+    std::vector<QPointer<QAction>> guarded(items.begin(), items.end());
+    for (const QPointer<QAction>& a : guarded) {
+        if (!a) continue;
         if (const unsigned id = actionCommandId(a)) {
             applyState(a, commandState(id));
         }

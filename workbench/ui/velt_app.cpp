@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPalette>
 
 #include "platform/paths.h"
 #include "resources/command_ids.h"
@@ -42,6 +43,7 @@ namespace workbench {
 namespace {
 
 CVeltApp* gApp = nullptr;
+const QColor kGreyedText(128, 128, 128);  // the system's colour of greyed texts
 
 std::string settingsSection() { return std::string(resources::loadString(resources::sid::kSettingsSection)); }
 std::string autoConnListEntry() { return std::string(resources::loadString(resources::sid::kAutoConnListEntry)); }
@@ -57,7 +59,14 @@ void useGreyDialogs() {
     // A palette for the dialog class rather than a style sheet: a style sheet makes every widget
     // of the program, dialog or not, match its rules whenever it is made, shown or moved to
     // another parent.
-    QPalette grey = QApplication::palette();
+    // Greyed texts in the system's grey: the style's own disabled text is as light as the grey
+    // dialog background and would not show at all.
+    QPalette greyed = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        greyed.setColor(QPalette::Disabled, role, kGreyedText);
+    }
+    QApplication::setPalette(greyed);
+    QPalette grey = greyed;
     grey.setBrush(QPalette::Window, QColor(192, 192, 192));
     grey.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
     grey.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
