@@ -57,7 +57,6 @@ private:
     {
         if (in.size() < kDyovdmiListRequestSize || out.size() < kDyovdmiListRequestSize) return false;
         const std::size_t asked = std::min<std::size_t>(in[0], kDyovdmiMaxAdapters);
-        keys_.assign(in.begin() + 1, in.begin() + 1 + static_cast<std::ptrdiff_t>(asked));
         served_ = std::min(asked, ndisCount());
         selected_ = 0;
         std::fill(out.begin(), out.begin() + kDyovdmiListRequestSize, std::uint8_t{0});
@@ -108,7 +107,6 @@ private:
     std::shared_ptr<SimHost> host_;
     SimHost::Parts& parts_;
     std::mutex mutex_;
-    std::vector<std::uint8_t> keys_;
     std::size_t served_ = 0;
     std::size_t selected_ = 0;
 };
