@@ -5,7 +5,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "drivers/dyovdmi.h"
 #include "driver_load.h"
