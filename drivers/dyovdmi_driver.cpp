@@ -7,23 +7,13 @@
 #include <string>
 
 #include "drivers/dyovdmi.h"
+#include "control_words.h"
 #include "driver_load.h"
 #include "sim_host_parts.h"
 
 namespace drivers {
 
 namespace {
-
-std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at]) | b[at + 1] << 8 | b[at + 2] << 16 |
-           static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 class DyovdmiDriver final : public DeviceDriver {
 public:
