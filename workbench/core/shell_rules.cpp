@@ -86,6 +86,9 @@ void addForwardingDocumentCommands(CommandMap& map, const ShellState& state, Com
     for (unsigned id : {cmd::kPreferences, cmd::kBuildTel, cmd::kSubmitTel, cmd::kAbortTel}) {
         map.onCommand(id, run);
     }
+    // Preferences go on to the session's TEL list view: with none open there is nobody to edit them.
+    map.onUpdate(cmd::kPreferences,
+                 [&state](CommandUpdate& u) { u.enable(state.telEditorOpen() && !state.testRunning()); });
     addAbortAndSubmitRules(map, state, std::move(updateTestDialogs));
 }
 

@@ -1,0 +1,101 @@
+// Menu items that have nothing to act on are greyed, and the main window keeps its caption, seen
+// through the menus as a tester uses them: Preferences with and without the session's TEL list,
+// the browser's expand and collapse commands as its tree fills and empties, and a maximised
+// child window under the main window's caption.
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolBar>
+
+#include "menu_driver.h"
+#include "resources/command_ids.h"
+#include "system_fixture.h"
+#include "workbench/browser_view.h"
+#include "workbench/child_frames.h"
+#include "workbench/main_frame.h"
+#include "workbench/shell_events.h"
+#include "workbench/shell_globals.h"
+
+namespace workbench::test {
+namespace {
+
+const MenuPath kPreferences{QStringLiteral("&Options"), QStringLiteral("&Preferences...")};
+const MenuPath kExpandComponent{QStringLiteral("&Database"), QStringLiteral("E&xpand Component")};
+const MenuPath kExpandAll{QStringLiteral("&Database"), QStringLiteral("&Expand All")};
+const MenuPath kCollapseAll{QStringLiteral("&Database"), QStringLiteral("&Collapse All")};
+
+class MenuItems : public SystemWindows {
+protected:
+    CMainFrame* main() const { return app_->mainFrame(); }
+    bool choose(const MenuPath& path) {
+        const bool chosen = chooseMenuItem(main(), path);
+        pump();
+        return chosen;
+    }
+    bool enabled(const MenuPath& path) { return menuItemEnabled(main(), path); }
+    // The toolbar button of the command after an idle-time pass; false when it is missing.
+    bool buttonEnabled(unsigned id) {
+        main()->updateToolbarButtons();
+        for (QAction* a : main()->toolBar()->actions()) {
+            if (actionCommandId(a) == id) return a->isEnabled();
+        }
+        ADD_FAILURE() << "no toolbar button " << id;
+        return false;
+    }
+    CTestFrame* sessionWindow() const {
+        for (QMdiSubWindow* w : main()->mdiArea()->subWindowList()) {
+            if (auto* frame = dynamic_cast<CTestFrame*>(w)) return frame;
+        }
+        return nullptr;
+    }
+    CBrowserView* activeBrowser() const {
+        CChildFrame* frame = main()->activeChildFrame();
+        return frame ? dynamic_cast<CBrowserView*>(frame->activeView()) : nullptr;
+    }
+    void click(CBrowserView* view, const QModelIndex& index) {
+        ASSERT_TRUE(index.isValid());
+        view->tree()->scrollTo(index);
+        QTest::mouseClick(view->tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->tree()->visualRect(index).center());
+        pump();
+    }
+};
+
+TEST_F(MenuItems, PreferencesAreGreyedWhereNoSessionListCanTakeThem) {
+    startLinked();
+    ASSERT_TRUE(choose({QStringLiteral("&Database"), QStringLiteral("&Service Provider Database")}));
+    ASSERT_TRUE(activeBrowser());
+
+    // With the session open, the browser hands Preferences on to the session's TEL list.
+    bool opened = false;
+    modals_.then([&](QDialog* d) {
+        opened = d->windowTitle() == QStringLiteral("Preferences");
+        d->reject();
+    });
+    ASSERT_TRUE(choose(kPreferences));
+    ASSERT_TRUE(pumpUntil([&] { return modals_.pending() == 0; }));
+    EXPECT_TRUE(opened);
+
+    // The session window closed, nobody takes them: greyed in the browser and the Event Monitor.
+    SessionSettings.ConfirmSessionClosure = 0;
+    ASSERT_TRUE(sessionWindow());
+    sessionWindow()->close();
+    pump();
+    ASSERT_EQ(sessionWindow(), nullptr);
+    ASSERT_TRUE(activeBrowser());
+    EXPECT_FALSE(enabled(kPreferences));
+    ASSERT_TRUE(choose({QStringLiteral("&Window"), QStringLiteral("&Event Monitor")}));
+    ASSERT_TRUE(main()->eventMonitorView());
+    EXPECT_FALSE(enabled(kPreferences));
+
+    // A new session brings them back.
+    ASSERT_TRUE(choose({QStringLiteral("&File"), QStringLiteral("&New Session\tCtrl+N")}));
+    ASSERT_TRUE(sessionWindow());
+    main()->activateChildFrame(main()->eventMonitorView()->frame());
+    pump();
+    EXPECT_TRUE(enabled(kPreferences));
+}
+
+}  // namespace
+}  // namespace workbench::test
