@@ -97,5 +97,51 @@ TEST_F(MenuItems, PreferencesAreGreyedWhereNoSessionListCanTakeThem) {
     EXPECT_TRUE(enabled(kPreferences));
 }
 
+TEST_F(MenuItems, ExpandAndCollapseAreGreyedWhileTheTreeHasNothingForThem) {
+    startLinked();
+    ASSERT_NE(connectThroughTheDialog("lab"), 0u);
+    ASSERT_TRUE(choose({QStringLiteral("&Database"), QStringLiteral("&Service Provider Database")}));
+    CBrowserView* view = activeBrowser();
+    ASSERT_TRUE(view);
+
+    // Unconnected: an empty tree.
+    ASSERT_EQ(view->model()->rowCount(), 0);
+    for (const MenuPath& item : {kExpandComponent, kExpandAll, kCollapseAll}) {
+        EXPECT_FALSE(enabled(item)) << item.back().toStdString();
+    }
+    for (unsigned id : {cmd::kExpandComponent, cmd::kExpandAll, cmd::kCollapseAll}) {
+        EXPECT_FALSE(buttonEnabled(id)) << id;
+    }
+
+    // The system chosen: the first component is selected, nothing is open yet.
+    ASSERT_TRUE(choose({QStringLiteral("&Database"), QStringLiteral("C&onnections"), QStringLiteral("lab")}));
+    ASSERT_GT(view->model()->rowCount(), 0);
+    EXPECT_TRUE(enabled(kExpandComponent));
+    EXPECT_TRUE(enabled(kExpandAll));
+    EXPECT_FALSE(enabled(kCollapseAll));
+    EXPECT_TRUE(buttonEnabled(cmd::kExpandAll));
+    EXPECT_FALSE(buttonEnabled(cmd::kCollapseAll));
+
+    ASSERT_TRUE(choose(kExpandComponent));
+    const QModelIndex component = view->model()->index(0, 0);
+    ASSERT_GT(view->model()->rowCount(component), 0);
+    EXPECT_TRUE(enabled(kCollapseAll));
+    EXPECT_TRUE(buttonEnabled(cmd::kCollapseAll));
+
+    // An attribute has nothing to expand.
+    const QModelIndex group = view->model()->index(0, 0, component);
+    ASSERT_GT(view->model()->rowCount(group), 0);
+    click(view, view->model()->index(0, 0, group));
+    EXPECT_NE(view->model()->nodeData(view->tree()->currentIndex()).attribute, 0u);
+    EXPECT_FALSE(enabled(kExpandComponent));
+    EXPECT_FALSE(buttonEnabled(cmd::kExpandComponent));
+    click(view, group);
+    EXPECT_TRUE(enabled(kExpandComponent));
+
+    ASSERT_TRUE(choose(kCollapseAll));
+    EXPECT_FALSE(enabled(kCollapseAll));
+    EXPECT_TRUE(enabled(kExpandAll));
+}
+
 }  // namespace
 }  // namespace workbench::test

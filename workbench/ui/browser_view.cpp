@@ -167,6 +167,10 @@ CBrowserView::CBrowserView(QWidget* parent)
     commands_.onCommand(cmd::kExpandComponent, [this](unsigned) { OnExpandComponent(); });
     commands_.onCommand(cmd::kExpandAll, [this](unsigned) { OnExpandAll(); });
     commands_.onCommand(cmd::kCollapseAll, [this](unsigned) { OnCollapseAll(); });
+    // Greyed while there is nothing for them to expand or collapse.
+    commands_.onUpdate(cmd::kExpandComponent, [this](CommandUpdate& u) { u.enable(selectionExpands()); });
+    commands_.onUpdate(cmd::kExpandAll, [this](CommandUpdate& u) { u.enable(model_->rowCount() > 0); });
+    commands_.onUpdate(cmd::kCollapseAll, [this](CommandUpdate& u) { u.enable(anyComponentOpen()); });
     commands_.onCommand(cmd::kNewConnection, [this](unsigned) { OnNewConnection(); });
     commands_.onCommand(cmd::kConnectionFirst, cmd::kConnectionLast, [this](unsigned id) { OnChooseConnection(id); });
 }
@@ -293,6 +297,18 @@ void CBrowserView::expandWithChildren(const QModelIndex& index) {
     tree_->expand(index);
     const QPersistentModelIndex parent(index);
     for (int r = 0; parent.isValid() && r < model_->rowCount(parent); ++r) tree_->expand(model_->index(r, 0, parent));
+}
+
+bool CBrowserView::selectionExpands() const {
+    const BrowserNodeData node = model_->nodeData(tree_->currentIndex());
+    return node.component != 0 && node.attribute == 0;
+}
+
+bool CBrowserView::anyComponentOpen() const {
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        if (model_->childrenRead(model_->index(r, 0))) return true;
+    }
+    return false;
 }
 
 void CBrowserView::OnExpandComponent() { expandWithChildren(tree_->currentIndex()); }

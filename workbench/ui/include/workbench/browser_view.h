@@ -91,6 +91,10 @@ private:
     void onExpanded(const QModelIndex& index);
     void onCollapsed(const QModelIndex& index);
     void expandWithChildren(const QModelIndex& index);
+    // Whether the selected node is a component or a group (something Expand Component opens).
+    bool selectionExpands() const;
+    // Whether some component node shows its groups (something Collapse All closes).
+    bool anyComponentOpen() const;
     // Where the selection goes when the node is deleted: the sibling above, else the one below,
     // else the parent (none for a component).
     QModelIndex successorOf(const QModelIndex& index) const;
