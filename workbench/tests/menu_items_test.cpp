@@ -143,5 +143,30 @@ TEST_F(MenuItems, ExpandAndCollapseAreGreyedWhileTheTreeHasNothingForThem) {
     EXPECT_TRUE(enabled(kExpandAll));
 }
 
+TEST_F(MenuItems, TheCaptionStaysTheProgramsWhileAChildWindowIsMaximised) {
+    startLinked();
+    ASSERT_NE(connectThroughTheDialog("lab"), 0u);
+    const std::string caption = "Velt Workbench";
+    ASSERT_EQ(toBytes(main()->windowTitle()), caption);
+    ASSERT_TRUE(sessionWindow());
+    sessionWindow()->showMaximized();  // the maximise button of the session window
+    pump();
+    ASSERT_TRUE(sessionWindow()->isMaximized());
+    EXPECT_EQ(toBytes(main()->windowTitle()), caption);
+
+    // A window opened meanwhile opens maximised, and a title that changes is not taken either.
+    ASSERT_TRUE(choose({QStringLiteral("&Database"), QStringLiteral("&Service Provider Database")}));
+    ASSERT_TRUE(activeBrowser());
+    EXPECT_TRUE(main()->activeChildFrame()->isMaximized());
+    EXPECT_EQ(toBytes(main()->windowTitle()), caption);
+    ASSERT_TRUE(choose({QStringLiteral("&Database"), QStringLiteral("C&onnections"), QStringLiteral("lab")}));
+    ASSERT_EQ(toBytes(main()->activeChildFrame()->windowTitle()), "Service Provider DB Browser : lab");
+    EXPECT_EQ(toBytes(main()->windowTitle()), caption);
+
+    main()->activeChildFrame()->showNormal();
+    pump();
+    EXPECT_EQ(toBytes(main()->windowTitle()), caption);
+}
+
 }  // namespace
 }  // namespace workbench::test

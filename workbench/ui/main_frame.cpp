@@ -232,6 +232,16 @@ bool CMainFrame::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
+void CMainFrame::changeEvent(QEvent* e) {
+    // A maximised child window writes its own title into the main window's caption; the
+    // caption stays the program's.
+    if (e->type() == QEvent::WindowTitleChange) {
+        const QString title = text(resources::sid::kMainTitle);
+        if (windowTitle() != title) setWindowTitle(title);
+    }
+    QMainWindow::changeEvent(e);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* e) { OnClose(e); }
 
 void CMainFrame::OnClose(QCloseEvent* e) {
