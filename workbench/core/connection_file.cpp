@@ -96,8 +96,9 @@ ConnectionListContents parseConnectionList(std::string_view bytes) {
     return contents;
 }
 
-bool writeConnectionListFile(const std::string& path, const std::vector<ConnectionListRecord>& records) {
-    return writeFileBytes(path, formatConnectionList(records));
+bool writeConnectionListFile(const std::string& path, const std::vector<ConnectionListRecord>& records,
+                             std::string* reason) {
+    return writeFileBytes(path, formatConnectionList(records), reason);
 }
 
 bool readConnectionListFile(const std::string& path, ConnectionListContents& contents) {

@@ -30,7 +30,9 @@ std::string reportText(const MonitorLines& lines) {
     return out;
 }
 
-bool writeReport(const std::string& path, const MonitorLines& lines) { return writeFileBytes(path, reportText(lines)); }
+bool writeReport(const std::string& path, const MonitorLines& lines, std::string* reason) {
+    return writeFileBytes(path, reportText(lines), reason);
+}
 
 std::string directoryOf(std::string_view path) {
     const std::size_t at = path.find_last_of("\\/");

@@ -1,11 +1,13 @@
 // Connections offscreen against a real Service Provider: the connection dialog's rules, a
-// refused connect, Save and Load Connection List byte for byte, disconnecting all and one system
-// with the renumbering and the browsers it closes, damaged lists, and the limit of 127 systems.
+// refused connect, Save and Load Connection List byte for byte (and a list file that cannot be
+// made), disconnecting all and one system with the renumbering and the browsers it closes,
+// damaged lists, and the limit of 127 systems.
 #include <QComboBox>
 #include <QMenu>
 #include <fstream>
 
 #include "resources/command_ids.h"
+#include "menu_driver.h"
 #include "system_fixture.h"
 #include "workbench/connections.h"
 #include "workbench/doc_view.h"
@@ -106,6 +108,26 @@ TEST_F(ConnectionWindows, SaveDisconnectAllAndLoadRebuildTheList) {
     answerFileDialog(list);
     route(cmd::kSaveConnectionList);
     EXPECT_EQ(readFile(list), expected);
+}
+
+TEST_F(ConnectionWindows, AListThatCannotBeCreatedIsRefusedWithTheReason) {
+    startLinked();
+    ASSERT_EQ(connectThroughTheDialog("alpha"), 36865u);
+    const std::string before = ConnectionListPath;
+    // The folder chosen goes away before the list is written.
+    const std::filesystem::path gone = dir_ / "gone";
+    std::filesystem::create_directories(gone);
+    const std::string list = (gone / "Lab.CON").string();
+    answerFileDialog(list, nullptr, [&] { std::filesystem::remove_all(gone); });
+    const MenuPath saveList{QStringLiteral("&Database"), QStringLiteral("S&ave Connection List...")};
+    ASSERT_TRUE(chooseMenuItem(app_->mainFrame(), saveList));
+    pump();
+    EXPECT_FALSE(std::filesystem::exists(list));
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].caption, "Velt Workbench");
+    EXPECT_EQ(boxes_.shown[0].text, list + "\nThe connection list could not be written: No such file or directory.");
+    // The list restored at the next start is still the one it was.
+    EXPECT_EQ(ConnectionListPath, before);
 }
 
 TEST_F(ConnectionWindows, RemovingTheSecondOfThreeRenumbersAndClosesItsBrowsers) {

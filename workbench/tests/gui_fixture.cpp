@@ -145,9 +145,10 @@ void WorkbenchWindows::whenModalOpens(std::function<void(QWidget*)> action, std:
     poll->start(5);
 }
 
-void WorkbenchWindows::answerFileDialog(const std::string& path, OfferedFileDialog* offered) {
+void WorkbenchWindows::answerFileDialog(const std::string& path, OfferedFileDialog* offered,
+                                        std::function<void()> answered) {
     whenModalOpens(
-        [path, offered](QWidget* w) {
+        [path, offered, answered = std::move(answered)](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             if (offered) {
                 offered->title = toBytes(dialog->windowTitle());
@@ -156,6 +157,7 @@ void WorkbenchWindows::answerFileDialog(const std::string& path, OfferedFileDial
                 offered->name = name ? toBytes(name->text()) : std::string();
             }
             chooseFile(dialog, path);
+            if (answered) answered();
         },
         [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
 }

@@ -137,8 +137,10 @@ protected:
     static void whenModalOpens(std::function<void(QWidget* dialog)> action,
                                std::function<bool(QWidget* dialog)> wanted = nullptr);
     // Answers the next file dialog, once it is shown, with chooseFile (an empty path: Cancel);
-    // what it offered is kept in offered when given.
-    static void answerFileDialog(const std::string& path, OfferedFileDialog* offered = nullptr);
+    // what it offered is kept in offered when given. `answered` runs right after, before the
+    // command that opened the dialog goes on (a folder removed there cannot take the file).
+    static void answerFileDialog(const std::string& path, OfferedFileDialog* offered = nullptr,
+                                 std::function<void()> answered = nullptr);
     // Handles posted events until the condition holds (at most a guard time); its last value.
     static bool pumpUntil(const std::function<bool()>& condition);
 

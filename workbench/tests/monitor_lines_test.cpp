@@ -180,8 +180,12 @@ TEST(MonitorReport, LinesAreWrittenInPiecesOfEightyCharacters) {
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_EQ(s.str(), expected);
-    // A report that cannot be created says so to its caller.
-    EXPECT_FALSE(writeReport(pattern + "/no-such-folder/r.txt", m));
+    // A report that cannot be created says so to its caller, with the system's reason.
+    std::string reason;
+    EXPECT_FALSE(writeReport(pattern + "/no-such-folder/r.txt", m, &reason));
+    EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_FALSE(writeReport(pattern, m, &reason));  // a folder of that name
+    EXPECT_EQ(reason, "Is a directory");
     std::filesystem::remove_all(pattern);
 }
 

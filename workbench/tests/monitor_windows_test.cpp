@@ -1,6 +1,6 @@
 // The monitor windows offscreen: their channels, lines from engine threads, the commands and
-// their update rules, Save Report with its dialog and overwrite question, keys and scroll bars,
-// the print preview's pages and a printout to a file.
+// their update rules, Save Report with its dialog, overwrite question and a file it cannot make,
+// keys and scroll bars, the print preview's pages and a printout to a file.
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gui_fixture.h"
+#include "menu_driver.h"
 #include "resources/command_ids.h"
 #include "workbench/child_frames.h"
 #include "workbench/main_frame.h"
@@ -155,23 +156,43 @@ TEST_F(MonitorWindows, SaveReportAsksForAFileOnceAndAsksBeforeReplacingOne) {
     EXPECT_EQ(view->reportPath(), second);
 }
 
-TEST_F(MonitorWindows, ReportThatCannotBeCreatedIsSilentlyNotWritten) {
+TEST_F(MonitorWindows, AReportThatCannotBeCreatedIsRefusedWithTheReason) {
     start();
     CEventMonView* view = openEventMonitor();
     ASSERT_TRUE(view);
     view->AddLine("event");
-    // The report goes to a folder that then disappears: the next Save Report cannot create it.
-    std::filesystem::create_directories(dir_ / "gone");
-    const std::string report = (dir_ / "gone" / "Events.txt").string();
-    answerFileDialog(report);
-    app_->mainFrame()->routeCommand(cmd::kSaveReportAs);
-    EXPECT_EQ(offered.name, "Events.txt");
-    ASSERT_EQ(view->reportPath(), report);
-    std::filesystem::remove_all(dir_ / "gone");
-    view->AddLine("another event");
-    app_->mainFrame()->routeCommand(cmd::kSaveReport);
+    CMainFrame* main = app_->mainFrame();
+    const MenuPath saveAs{QStringLiteral("&File"), QStringLiteral("Save Report &As...")};
+    const MenuPath save{QStringLiteral("&File"), QStringLiteral("&Save Report\tCtrl+S")};
+
+    // The folder chosen goes away before the report is written: one box with the reason, and
+    // the file does not become the report's.
+    const std::filesystem::path gone = dir_ / "gone";
+    std::filesystem::create_directories(gone);
+    const std::string report = (gone / "Events.txt").string();
+    WorkbenchWindows::answerFileDialog(report, &offered, [&] { std::filesystem::remove_all(gone); });
+    ASSERT_TRUE(chooseMenuItem(main, saveAs));
     EXPECT_FALSE(std::filesystem::exists(report));
-    EXPECT_TRUE(boxes_.shown.empty());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].caption, "Velt Workbench");
+    EXPECT_EQ(boxes_.shown[0].text, report + "\nThe report could not be written: No such file or directory.");
+    EXPECT_EQ(boxes_.shown[0].icon, BoxIcon::Exclamation);
+    EXPECT_TRUE(view->reportPath().empty());
+
+    // So Save Report asks again; a report written and then not writable keeps its own file.
+    const std::string kept = (dir_ / "kept" / "Events.txt").string();
+    std::filesystem::create_directories(dir_ / "kept");
+    answerFileDialog(kept);
+    ASSERT_TRUE(chooseMenuItem(main, save));
+    EXPECT_EQ(offered.name, "Events.txt");
+    EXPECT_EQ(view->reportPath(), kept);
+    EXPECT_EQ(readFile(kept), "event\n");
+    std::filesystem::remove_all(dir_ / "kept");
+    view->AddLine("another event");
+    ASSERT_TRUE(chooseMenuItem(main, save));
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].text, kept + "\nThe report could not be written: No such file or directory.");
+    EXPECT_EQ(view->reportPath(), kept);
 }
 
 TEST_F(MonitorWindows, KeysAndScrollBarsMoveTheView) {

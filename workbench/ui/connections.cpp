@@ -5,10 +5,12 @@
 #include <QCursor>
 
 #include "resources/command_ids.h"
+#include "resources/string_table.h"
 #include "workbench/connection_engine.h"
 #include "workbench/connection_file.h"
 #include "workbench/doc_view.h"
 #include "workbench/engine_facade.h"
+#include "workbench/file_bytes.h"
 #include "workbench/file_dialogs.h"
 #include "workbench/install_component.h"
 #include "workbench/main_frame.h"
@@ -202,12 +204,16 @@ void DisconnectConnection(std::size_t index) {
     refillCombo();
 }
 
-void WriteConnectionList(const std::string& path) {
+bool WriteConnectionList(const std::string& path) {
     ConnectionList* list = theList();
-    if (!list) return;
+    if (!list) return false;
     std::vector<ConnectionListRecord> records;
     for (const ConnectionEntry& entry : list->entries()) records.push_back(recordOf(entry));
-    writeConnectionListFile(path, records);  // a file that cannot be written is not reported
+    std::string reason;
+    if (writeConnectionListFile(path, records, &reason)) return true;
+    ShowWarningBox(nullptr, resources::loadString(resources::sid::kMainTitle),
+                   fileNotWrittenText(path, "connection list", reason));
+    return false;
 }
 
 void RestoreConnectionList(const std::string& path) {
@@ -270,8 +276,8 @@ void OnSaveConnectionList() {
     spec.askBeforeReplacing = true;
     const std::optional<std::string> chosen = chooseSaveFile(mainFrame(), spec);
     if (!chosen) return;
-    ConnectionListPath = *chosen;
-    WriteConnectionList(ConnectionListPath);
+    // A file that could not be made does not become the list restored at the next start.
+    if (WriteConnectionList(*chosen)) ConnectionListPath = *chosen;
 }
 
 void OnLoadConnectionList() {

@@ -10,7 +10,9 @@
 #include <QPrinter>
 
 #include "resources/string_table.h"
+#include "workbench/file_bytes.h"
 #include "workbench/file_dialogs.h"
+#include "workbench/message_port.h"
 #include "workbench/shell_events.h"
 
 namespace workbench {
@@ -44,11 +46,19 @@ void CMonitorView::SaveReportAs() {
     spec.askBeforeReplacing = true;
     const std::optional<std::string> chosen = chooseSaveFile(this, spec);
     if (!chosen) return;
+    const std::string previous = reportPath_;
     reportPath_ = *chosen;
-    WriteReport();
+    // A file that could not be made is not kept as the report's: the next Save Report asks again.
+    if (!WriteReport()) reportPath_ = previous;
 }
 
-void CMonitorView::WriteReport() { writeReport(reportPath_, lines_); }
+bool CMonitorView::WriteReport() {
+    std::string reason;
+    if (writeReport(reportPath_, lines_, &reason)) return true;
+    ShowWarningBox(this, resources::loadString(resources::sid::kMainTitle),
+                   fileNotWrittenText(reportPath_, "report", reason));
+    return false;
+}
 
 // ---- printing --------------------------------------------------------------------------------
 

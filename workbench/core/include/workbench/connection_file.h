@@ -58,8 +58,10 @@ ConnectionListContents parseConnectionList(std::string_view bytes);
 // The decimal reading of the count and the method lines: atoi's rule, saturated at 32 bits.
 int leadingDecimal(std::string_view text);
 
-// Creates (or truncates) the file and writes it; false when it could not be written.
-bool writeConnectionListFile(const std::string& path, const std::vector<ConnectionListRecord>& records);
+// Creates (or truncates) the file and writes it; false when it could not be created or written,
+// with the system's reason in `reason` when given.
+bool writeConnectionListFile(const std::string& path, const std::vector<ConnectionListRecord>& records,
+                             std::string* reason = nullptr);
 // False when the file cannot be opened; otherwise its contents (TooLarge for a file over the
 // bound, read no further).
 bool readConnectionListFile(const std::string& path, ConnectionListContents& contents);

@@ -17,8 +17,8 @@ inline constexpr std::size_t kReportPieceLength = 80;
 std::string reportText(const MonitorLines& lines);
 
 // Creates (or truncates) the file and writes the report; false when the file could not be
-// created or written (the caller decides what to tell).
-bool writeReport(const std::string& path, const MonitorLines& lines);
+// created or written, with the system's reason in `reason` when given (the caller tells it).
+bool writeReport(const std::string& path, const MonitorLines& lines, std::string* reason = nullptr);
 
 // The start directory of a file dialog for a preset name: the part before its last separator
 // ('\' or '/'); empty when it has none.

@@ -26,7 +26,9 @@ std::string ConnectionSystemName(const ConnectionEntry& entry);
 void DisconnectAllConnections(bool saveFirst);
 // Closes the connection at the index; nothing when there is none.
 void DisconnectConnection(std::size_t index);
-void WriteConnectionList(const std::string& path);
+// Writes the list of open connections; false, after a box with the system's reason, when the
+// file cannot be created or written.
+bool WriteConnectionList(const std::string& path);
 void RestoreConnectionList(const std::string& path);
 // Closes every browser window bound to the entry's engine connection.
 void CloseBrowsersOfConnection(const ConnectionEntry& entry);

@@ -59,8 +59,9 @@ public:
     void ClearLines();
     void SaveReport();
     void SaveReportAs();
-    // Writes the report to the report path; nothing is told when it cannot be written.
-    void WriteReport();
+    // Writes the report to the report path; false, after a box with the system's reason, when
+    // the file cannot be created or written.
+    bool WriteReport();
     // Lines that engine threads queued, added now (the view's wake-up does this too).
     void takeQueuedLines();
 
