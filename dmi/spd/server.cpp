@@ -36,6 +36,9 @@ namespace net = dmi::net;
 
 namespace {
 
+// The sender address of indications over the local socket.
+constexpr const char* kLocalSender = "localhost";
+
 // The RPC type of a subscription's RPC text.
 std::string rpcName(const std::string& text) {
     return text.rfind("ONC", 0) == 0 || text.rfind("onc", 0) == 0 ? "onc" : "dce";
@@ -92,8 +95,10 @@ struct Server::Impl {
     void ended(const std::shared_ptr<Connection>& c, const std::string& why);
     std::vector<std::shared_ptr<Connection>> greetedClients();
     bool sendTo(std::uint64_t client, std::vector<std::uint8_t>& frame);
-    // Delivers indications: every local client unsolicited (handle 0), and each remote
-    // subscriber its own with the subscriber id as handle.
+    // Delivers indications, each once to each recipient: every local client unsolicited
+    // (handle 0), and each subscriber its own with the subscriber id as handle over its remote
+    // link (one reached only over a local link has the unsolicited copy); a subscription notice
+    // to its subscriber alone, over a local link when it has no remote one.
     void publish(const std::vector<Indication>& indications);
     // Delivers what the service announced, in the order of its changes.
     void publishAnnounced();
@@ -134,9 +139,14 @@ void Server::Impl::publish(const std::vector<Indication>& indications) {
             w.raw(ind.body.data(), ind.body.size());
             return std::move(w.finish());
         };
-        const std::vector<std::uint8_t> local = frameFor(0, "localhost", "local", "ncalrpc");
-        for (const auto& c : all)
-            if (c->info().local) c->send(local);
+        // A notice about one subscription is that subscriber's alone; every other indication
+        // reaches each local client unsolicited.
+        const bool unsolicited = !ind.target;
+        if (unsolicited) {
+            const std::vector<std::uint8_t> local = frameFor(0, kLocalSender, "local", "ncalrpc");
+            for (const auto& c : all)
+                if (c->info().local) c->send(local);
+        }
         const std::string sender = options.tcpAddress + ":" + std::to_string(port);
         for (const Subscriber& s : service.recipients(ind)) {
             // The subscriber's remote link, else any link of that process.
@@ -145,11 +155,18 @@ void Server::Impl::publish(const std::vector<Indication>& indications) {
                 if (c->info().subscriber != s.address || s.address.empty()) continue;
                 if (!to || (to->info().local && !c->info().local)) to = c;
             }
-            if (!to || (to->info().local && ind.code != IndicationCode::SubscriptionNotice)) {
+            if (!to) {
                 service.deliveryFailed(s);
                 continue;
             }
-            if (to->send(frameFor(s.id, sender.c_str(), rpcName(s.rpc), s.transport)))
+            if (to->info().local && unsolicited) {
+                service.deliverySucceeded(s);  // it came with the local clients' copy
+                continue;
+            }
+            // The sender as the link it goes over names this SP.
+            auto frame = to->info().local ? frameFor(s.id, kLocalSender, "local", "ncalrpc")
+                                          : frameFor(s.id, sender.c_str(), rpcName(s.rpc), s.transport);
+            if (to->send(std::move(frame)))
                 service.deliverySucceeded(s);
             else
                 service.deliveryFailed(s);

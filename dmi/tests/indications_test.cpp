@@ -447,6 +447,29 @@ TEST_F(Indications, ASubscriberThatCannotBeReachedIsDroppedAtItsFailureThreshold
     EXPECT_EQ(left, 0u);
 }
 
+// A local client that subscribes gets each indication once: events as every local client gets
+// them (handle 0), its subscription's notices with its id alone. That delivery counts as made:
+// the subscription outlives its failure threshold.
+TEST_F(Indications, ALocalSubscriberGetsEachIndicationOnce) {
+    DmiString* address = nullptr;
+    ASSERT_EQ(GetSubscriberAddress(nullptr, nullptr, &address), 0u);
+    const Subscription sub{h_, textOf(address), 4545};
+    ReleaseDmiString(address, 0);
+    sub.subscribe(0xFFFFFFFFu, "||", 0x3F, 2);
+    for (int i = 0; i < 3; ++i) event(kTestComp, 0x10, "TEST|Alarm|001");
+    ASSERT_EQ(waitFor(0, 3).size(), 3u);
+    ASSERT_EQ(sub.setDate(5, "20000101000000.000000+000"), 0u) << "the subscription is still there";
+    const auto notices = waitFor(4545, 1);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].code, 8u);
+    EXPECT_EQ(notices[0].rpc, "local") << "its sender is the SP as the local socket names it";
+    event(kTestComp, 0x10, "TEST|Alarm|001");  // comes after everything the notice brought
+    const auto unsolicited = waitFor(0, 4);
+    ASSERT_EQ(unsolicited.size(), 4u);
+    for (const Seen& s : unsolicited) EXPECT_EQ(s.code, 1u) << s.detail;
+    EXPECT_EQ(waitFor(4545, 0).size(), 1u) << "no event came twice";
+}
+
 std::string runForOutput(const std::string& command, int* exitCode = nullptr) {
     std::string out;
     std::FILE* p = ::popen(command.c_str(), "r");
@@ -465,16 +488,29 @@ TEST_F(Indications, DmictlInjectsEventsAndNoticesAndListsTheSp) {
                        " --key 1=i:7 --value 2=s:overheated --value 3=C:4294967297 2>&1",
                  &code);
     EXPECT_EQ(code, 0);
+    // A notice goes to its subscriber alone: this process gets the one for its own address, with
+    // the subscriber id as handle, and not the one for another.
+    DmiString* address = nullptr;
+    ASSERT_EQ(GetSubscriberAddress(nullptr, nullptr, &address), 0u);
+    const std::string mine = textOf(address);
+    ReleaseDmiString(address, 0);
     runForOutput(ctl + " notice --address somewhere --id 9 --expired 2>&1", &code);
+    EXPECT_EQ(code, 0);
+    runForOutput(ctl + " notice --address " + mine + " --id 9 --expired 2>&1", &code);
+    EXPECT_EQ(code, 0);
+    runForOutput(ctl + " event --component 2 --row 6 'TEST|Alarm|001' 2>&1", &code);  // comes after them
     EXPECT_EQ(code, 0);
     const auto seen = waitFor(0, 2);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].code, 1u);
     EXPECT_EQ(seen[0].comp, 2u);
     EXPECT_EQ(seen[0].detail, "en; group 5 TEST|Alarm|001 key 1=7 2=overheated 3=4294967297");
-    EXPECT_EQ(seen[1].code, 8u);
-    EXPECT_EQ(seen[1].detail,
-              "expired; group 2 DMTF|SP Indication Subscription|001 key 1=DCE RPC key 2=ncacn_ip_tcp key 3=somewhere key 4=9");
+    EXPECT_EQ(seen[1].code, 1u) << "no notice with handle 0";
+    const auto notices = waitFor(9, 1);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].code, 8u);
+    EXPECT_EQ(notices[0].detail, "expired; group 2 DMTF|SP Indication Subscription|001 key 1=DCE RPC key 2=ncacn_ip_tcp key 3=" +
+                                     mine + " key 4=9");
 
     const std::string list = runForOutput(ctl + " list", &code);
     EXPECT_EQ(code, 0);

@@ -252,8 +252,8 @@ TEST_F(SpIndications, EachKindReachesTheEventMonitorAndTheCacheFollowsTheSp)
     ASSERT_TRUE(enginetest::scanSettled(c));
     EXPECT_EQ(enginetest::cacheTree(c), enginetest::spTree(other));
 
-    // A subscription notice for this process's address comes with the subscriber id as handle
-    // (after the copy that every local client gets, with handle 0).
+    // A subscription notice for this process's address comes once, with the subscriber id as
+    // handle (no copy with handle 0: it is no other local client's).
     DmiString* address = nullptr;
     ASSERT_EQ(GetSubscriberAddress(nullptr, nullptr, &address), 0u);
     DmiAttributeData keys[4]{};
@@ -274,8 +274,7 @@ TEST_F(SpIndications, EachKindReachesTheEventMonitorAndTheCacheFollowsTheSp)
     DmiAttributeValues keyList{4, keys};
     DmiRowData subscription{1, 2, nullptr, &keyList, nullptr};
     ASSERT_EQ(control.injectNotice(true, subscription), 0u);
-    EXPECT_EQ(nextAccount(7, 44)[4], "Handle: 0x0 (0)");
-    const Lines notice = nextAccount(8, 44);
+    const Lines notice = nextAccount(7, 44);
     ReleaseDmiString(address, 0);
     ASSERT_GE(notice.size(), 11u);
     EXPECT_EQ(Lines(notice.begin(), notice.begin() + 5),
