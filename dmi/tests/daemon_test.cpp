@@ -40,6 +40,28 @@ TEST(Daemon, HelpNamesItsOptions) {
     EXPECT_NE(help.find("[16777216]"), std::string::npos) << help;
 }
 
+// dmictl's help names the socket a command would use: the variable's, the runtime folder's, the
+// private folder's of this user, or the one --socket names.
+TEST(Daemon, DmictlHelpNamesTheSocketItUses) {
+    const std::string ctl = DMICTL_PROGRAM;
+    const std::string own = "/tmp/dmispd-" + std::to_string(::getuid()) + "/dmispd.sock";
+    const struct {
+        std::string command;
+        std::string socket;
+    } cases[] = {
+        {"env -u DMISPD_SOCKET -u XDG_RUNTIME_DIR " + ctl + " --help", own},
+        {"env -u DMISPD_SOCKET XDG_RUNTIME_DIR= " + ctl + " --help", own},
+        {"env -u DMISPD_SOCKET XDG_RUNTIME_DIR=/run/user/77 " + ctl + " --help", "/run/user/77/dmispd.sock"},
+        {"env DMISPD_SOCKET=/srv/a/spd.sock XDG_RUNTIME_DIR=/run/user/77 " + ctl + " --help", "/srv/a/spd.sock"},
+        {"env DMISPD_SOCKET=/srv/a/spd.sock " + ctl + " --socket /srv/b/spd.sock --help", "/srv/b/spd.sock"},
+    };
+    for (const auto& c : cases) {
+        const std::string help = runForOutput(c.command);
+        EXPECT_NE(help.find("/tmp/dmispd-UID/dmispd.sock"), std::string::npos) << help;
+        EXPECT_NE(help.find("here: " + c.socket + ")."), std::string::npos) << c.command << "\n" << help;
+    }
+}
+
 TEST(Daemon, ServesASessionOnAPrivateSocketAndStopsOnTerm) {
     TempDir dir;
     const std::string socket = dir.path() + "/spd.sock";

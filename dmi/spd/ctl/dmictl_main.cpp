@@ -21,11 +21,13 @@ namespace {
 namespace wire = dmi::wire;
 namespace mem = dmi::mem;
 
-void usage(std::FILE* out) {
+// The help text; socket is the one a command would use now.
+void usage(std::FILE* out, const std::string& socket) {
     std::fprintf(out,
                  "Usage: dmictl [--socket PATH] COMMAND [options]\n"
                  "Controls a running dmispd over its local socket (default $DMISPD_SOCKET,\n"
-                 "else $XDG_RUNTIME_DIR/dmispd.sock, else /tmp/dmispd-UID.sock).\n\n"
+                 "else $XDG_RUNTIME_DIR/dmispd.sock, else /tmp/dmispd-UID/dmispd.sock;\n"
+                 "here: %s).\n\n"
                  "Commands:\n"
                  "  list                 the components and groups, subscriptions and registered\n"
                  "                       instrumentation the SP holds, one line each\n"
@@ -47,7 +49,8 @@ void usage(std::FILE* out) {
                  "I:N (64-bit integer), s:TEXT (display string), o:TEXT (octet string),\n"
                  "d:yyyymmddhhmmss.uuuuuu+ooo (date).\n"
                  "Exit status: 0 done, 1 the SP refused (its status is printed), 2 bad usage,\n"
-                 "3 no SP answers.\n");
+                 "3 no SP answers.\n",
+                 socket.c_str());
 }
 
 bool number(const std::string& text, unsigned long long& out) {
@@ -236,7 +239,7 @@ int main(int argc, char** argv) {
     std::size_t i = 0;
     if (args.empty()) return bad("no command");
     if (args[0] == "--help" || args[0] == "-h") {
-        usage(stdout);
+        usage(stdout, socket);
         return 0;
     }
     if (args[0] == "--socket") {
@@ -248,7 +251,7 @@ int main(int argc, char** argv) {
     const std::string command = args[i++];
     std::vector<std::uint8_t> outputs;
     if (command == "--help") {
-        usage(stdout);
+        usage(stdout, socket);
         return 0;
     }
     if (command == "list") {
