@@ -1,6 +1,5 @@
 #include "paged_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -13,8 +12,10 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "file_reserve.h"
 #include "le_fields.h"
 
 // Grows whenever the bytes of a cache slot may be replaced.
@@ -44,11 +45,25 @@ struct StreamEntry {
     // The file's length as far as this layer knows it: its length when opened, grown by every
     // write. A page that starts at or past it reads as zero bytes without asking the disk.
     uint64_t length = 0;
-    // Space reserved ahead of the writes of a file this layer created (see reserveAhead):
-    // whether to go on reserving, and how far the reserved space reaches.
-    bool reserving = false;
-    uint64_t reserved = 0;
+    // Space reserved ahead of the writes of a file this layer created, none for the others.
+    std::optional<MifFileReserve> reserve;
 };
+
+// Reserves space ahead of a write that ends at end, for a file this layer created.
+void reserveAhead(StreamEntry& e, uint64_t end)
+{
+    if (e.reserve) {
+        e.reserve->ahead(fileno(e.stream), e.length, end);
+    }
+}
+
+// Gives back what was reserved past the file's end.
+void releaseReserve(StreamEntry& e)
+{
+    if (e.reserve && e.stream != nullptr) {
+        e.reserve->release(fileno(e.stream));
+    }
+}
 
 // The one in-memory copy of one file's header.
 struct CurrentHeader {
@@ -146,44 +161,6 @@ long readAt(MifPagedFile* file, uint64_t position, uint8_t* bytes, uint32_t size
     return static_cast<long>(got);
 }
 
-// A file this layer creates is written page after page towards its end. Once it has grown
-// past kReserveFrom bytes, the space ahead of its writes is reserved in large steps, beyond its
-// length (its length and bytes stay as the writes make them), so that the file system takes its
-// blocks a few large pieces at a time instead of one block for each one written. Reserving is a
-// hint only: where the file system cannot, the writes go on as before. The space left beyond
-// the end is given back when the file is closed (releaseReserve).
-constexpr uint64_t kReserveFrom = 1u << 20;
-constexpr uint64_t kReserveStepMost = 16u << 20;
-
-void reserveAhead(StreamEntry& e, int fd, uint64_t end)
-{
-    if (!e.reserving || end <= e.reserved || end < kReserveFrom) {
-        return;
-    }
-    const uint64_t from = std::max(e.reserved, e.length);
-    const uint64_t to = end + std::min(end, kReserveStepMost);
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) != 0) {
-        e.reserving = false;
-        return;
-    }
-    e.reserved = to;
-}
-
-// Gives back the space reserved beyond the file's end: cutting a file to its own length frees
-// the blocks past it and changes nothing else.
-void releaseReserve(StreamEntry& e)
-{
-    if (e.reserved == 0 || e.stream == nullptr) {
-        return;
-    }
-    const int fd = fileno(e.stream);
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) < e.reserved) {
-        (void)::ftruncate(fd, info.st_size);
-    }
-    e.reserved = 0;
-}
-
 bool writeAt(MifPagedFile* file, uint64_t position, const uint8_t* bytes, uint32_t size)
 {
     StreamEntry* e = entryOf(file);
@@ -191,7 +168,7 @@ bool writeAt(MifPagedFile* file, uint64_t position, const uint8_t* bytes, uint32
         return false;
     }
     const int fd = fileno(e->stream);
-    reserveAhead(*e, fd, position + size);
+    reserveAhead(*e, position + size);
     uint32_t put = 0;
     while (put < size) {
         const ssize_t n = ::pwrite(fd, bytes + put, size - put, static_cast<off_t>(position + put));
@@ -297,7 +274,7 @@ bool writeVictim(Slot& victim)
         parts[i + 1] = iovec{run[i]->bytes, size};
     }
     const uint64_t at = static_cast<uint64_t>(victim.page) * size;
-    reserveAhead(*e, fileno(e->stream), at + static_cast<uint64_t>(following + 1) * size);
+    reserveAhead(*e, at + static_cast<uint64_t>(following + 1) * size);
     ssize_t n = 0;
     do {
         n = ::pwritev(fileno(e->stream), parts, static_cast<int>(following + 1), static_cast<off_t>(at));
@@ -607,7 +584,7 @@ MifPagedFile* MifCreatePagedFile(const std::string& path, uint16_t signature, co
     if (file == nullptr) {
         return nullptr;
     }
-    entryOf(file)->reserving = true;
+    entryOf(file)->reserve.emplace();
     if (!state().allocated && MifPagedAllocCache() != kMifPagedOk) {
         releaseFile(file);
         return nullptr;
