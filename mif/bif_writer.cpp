@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "bif_bytes.h"
+#include "file_reserve.h"
 #include "platform/paths.h"
 
 namespace {
@@ -427,6 +428,7 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
     bool writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+        reserve_.ahead(fd_, length_, offset + size);
         std::size_t done = 0;
         while (done < size) {
             ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(offset + done));
@@ -434,11 +436,13 @@ public:
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
         }
+        length_ = std::max<std::uint64_t>(length_, offset + size);
         return true;
     }
 
     // Closes the file and renames it over the target; false (and the file removed) on failure.
     bool commit() {
+        reserve_.release(fd_);
         bool ok = ::close(fd_) == 0;
         fd_ = -1;
         closed_ = true;
@@ -452,6 +456,8 @@ private:
     std::string name_;
     int fd_ = -1;
     bool closed_ = false;  // closed but not renamed
+    std::uint64_t length_ = 0;  // how far the writes reach
+    MifFileReserve reserve_;
 };
 
 }  // namespace

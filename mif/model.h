@@ -141,18 +141,25 @@ struct MifCellValue {
     std::uint32_t offset() const { return low; }                              // Text, Date
     std::uint32_t size() const { return high; }                               // Text, Date
 
-    // Two words, so that a cell takes 20 bytes: the number's low and high halves, or the
+    // Two words, so that a cell takes 16 bytes: the number's low and high halves, or the
     // offset and the byte count of a text or a date.
     std::uint32_t low = 0;
     std::uint32_t high = 0;
     Kind kind = Kind::Number32;
 };
 
+// A table's cells are most of a large component's model: the instrumented flag (0 or 1) lies
+// in the spare bytes after the value's kind, so that a cell takes 16 bytes.
 struct MifTableCell {
+    MifTableCell() = default;
+    MifTableCell(std::uint32_t attribute, std::uint32_t instrumentedFlag, MifCellValue cellValue)
+        : attributeId(attribute), value(cellValue), instrumented(static_cast<std::uint8_t>(instrumentedFlag)) {}
+
     std::uint32_t attributeId = 0;
-    std::uint32_t instrumented = 0;
-    MifCellValue value;
+    [[no_unique_address]] MifCellValue value;
+    std::uint8_t instrumented = 0;
 };
+static_assert(sizeof(MifTableCell) == 16);
 
 struct MifTable {
     std::uint32_t id = 0;

@@ -12,8 +12,10 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "file_reserve.h"
 #include "le_fields.h"
 
 // Grows whenever the bytes of a cache slot may be replaced.
@@ -43,7 +45,25 @@ struct StreamEntry {
     // The file's length as far as this layer knows it: its length when opened, grown by every
     // write. A page that starts at or past it reads as zero bytes without asking the disk.
     uint64_t length = 0;
+    // Space reserved ahead of the writes of a file this layer created, none for the others.
+    std::optional<MifFileReserve> reserve;
 };
+
+// Reserves space ahead of a write that ends at end, for a file this layer created.
+void reserveAhead(StreamEntry& e, uint64_t end)
+{
+    if (e.reserve) {
+        e.reserve->ahead(fileno(e.stream), e.length, end);
+    }
+}
+
+// Gives back what was reserved past the file's end.
+void releaseReserve(StreamEntry& e)
+{
+    if (e.reserve && e.stream != nullptr) {
+        e.reserve->release(fileno(e.stream));
+    }
+}
 
 // The one in-memory copy of one file's header.
 struct CurrentHeader {
@@ -148,6 +168,7 @@ bool writeAt(MifPagedFile* file, uint64_t position, const uint8_t* bytes, uint32
         return false;
     }
     const int fd = fileno(e->stream);
+    reserveAhead(*e, position + size);
     uint32_t put = 0;
     while (put < size) {
         const ssize_t n = ::pwrite(fd, bytes + put, size - put, static_cast<off_t>(position + put));
@@ -253,6 +274,7 @@ bool writeVictim(Slot& victim)
         parts[i + 1] = iovec{run[i]->bytes, size};
     }
     const uint64_t at = static_cast<uint64_t>(victim.page) * size;
+    reserveAhead(*e, at + static_cast<uint64_t>(following + 1) * size);
     ssize_t n = 0;
     do {
         n = ::pwritev(fileno(e->stream), parts, static_cast<int>(following + 1), static_cast<off_t>(at));
@@ -389,6 +411,7 @@ bool releaseFile(MifPagedFile* file)
         s.header = CurrentHeader{};
     }
     if (file->tableIndex >= 0) {
+        releaseReserve(s.table[file->tableIndex]);
         s.table[file->tableIndex] = StreamEntry{};
     }
     const bool closed = std::fclose(file->stream) == 0;
@@ -561,6 +584,7 @@ MifPagedFile* MifCreatePagedFile(const std::string& path, uint16_t signature, co
     if (file == nullptr) {
         return nullptr;
     }
+    entryOf(file)->reserve.emplace();
     if (!state().allocated && MifPagedAllocCache() != kMifPagedOk) {
         releaseFile(file);
         return nullptr;

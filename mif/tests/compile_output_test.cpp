@@ -1,6 +1,7 @@
 // Whole compiles checked at the output: a BIF large enough to be written in several pieces,
 // description texts that belong to one run only, and table cells of every value form.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -53,6 +54,16 @@ TEST_F(CompileOutput, BifWrittenInPiecesEqualsTheOneBuiltInMemory) {
     EXPECT_TRUE(written == builtInMemory());
     WalkedBif walked;
     EXPECT_EQ(walkBifFile(bif("big"), walked), BifStatus::Ok);
+}
+
+// A BIF of 1.4 MB is written in two pieces, with space reserved ahead of the second: none of it
+// stays past the file's end.
+TEST_F(CompileOutput, LargeBifLeavesNoSpaceBeyondItsEnd) {
+    ASSERT_EQ(compile("large", MifBenchGenerateMif(1u << 20)), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(bif("large").c_str(), &info), 0);
+    EXPECT_GT(info.st_size, 1 << 20);
+    EXPECT_LE(static_cast<std::uint64_t>(info.st_blocks) * 512u, static_cast<std::uint64_t>(info.st_size) + 64u * 1024u);
 }
 
 // One component with texts of one length at the same places in every run.

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "front_fixture.h"
@@ -162,6 +164,35 @@ TEST_F(PagedFileTest, EvictionWritesTheRunOfDirtyPagesThatFollows)
     EXPECT_EQ(MifClosePagedFile(f), 0);
     EXPECT_EQ(MifPageWriteCount(), 13u);
     EXPECT_EQ(dir.read("run.bin"), expected);
+}
+
+// A large file is written with space reserved ahead of its writes; its length is always what the
+// writes made it, and nothing reserved stays beyond its end once it is closed.
+TEST_F(PagedFileTest, LargeFileKeepsItsLengthAndLeavesNoSpaceBeyondItsEnd)
+{
+    useCache(16384, 4);
+    const std::string path = dir.path("large.bin");
+    MifPagedFile* f = MifCreatePagedFile(path, 0, "");
+    ASSERT_NE(f, nullptr);
+    constexpr uint16_t kPages = 200;  // about 3 MB
+    std::string expected(kPages * 16384u, '\0');
+    for (uint16_t page = 0; page < kPages; ++page) {
+        uint8_t* p = MifPagePointer(f, MifMakePosition(page, 0), kMifPageDirty);
+        ASSERT_NE(p, nullptr);
+        for (uint32_t i = 0; i < 16384; i += 512) p[i] = static_cast<uint8_t>(page + i / 512);
+        for (uint32_t i = 0; i < 16384; i += 512) expected[page * 16384u + i] = static_cast<char>(page + i / 512);
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        // Only pages written back count: at most the pages before the four still cached.
+        EXPECT_LE(static_cast<uint64_t>(info.st_size), page * 16384ull) << page;
+    }
+    ASSERT_EQ(MifClosePagedFile(f), 0);
+    EXPECT_EQ(dir.read("large.bin"), expected);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(static_cast<uint64_t>(info.st_size), expected.size());
+    // Blocks for the bytes and a little of the file system's own, none reserved past the end.
+    EXPECT_LE(static_cast<uint64_t>(info.st_blocks) * 512u, expected.size() + 64u * 1024u);
 }
 
 TEST_F(PagedFileTest, OpenChecksSignature)
