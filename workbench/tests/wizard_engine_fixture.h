@@ -13,6 +13,7 @@
 
 #include "engine/dte_request.h"
 #include "platform/timing.h"
+#include "quick_timing.h"
 #include "sp_fixture_engine.h"
 #include "wizard_fixture.h"
 #include "workbench/message_port.h"
@@ -75,7 +76,7 @@ protected:
     // The records of the TEL's steps, in order.
     std::vector<std::vector<const DteTelCommand*>> telRecords() const;
 
-    platform::TimingOverride quick_{quickWizardTiming()};
+    platform::TimingOverride quick_{quickEngineTiming()};
     std::unique_ptr<enginetest::LocalSp> sp_;
     WizardBoards boards_;
     RecordingBoxes boxes_;

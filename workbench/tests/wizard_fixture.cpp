@@ -9,22 +9,6 @@
 
 namespace workbench::test {
 
-platform::TimingProfile quickWizardTiming() {
-    platform::TimingProfile t;
-    t.pollMs = 1;
-    t.scanStartPauseMs = 1;
-    t.disconnectSettleMs = 1;
-    t.dmiRetryMs = 1;
-    t.installPollMs = 2;
-    t.bifAttributePauseMs = 0;
-    t.poolStopPollMs = 2;
-    t.schedulerBusyWaitMs = 5;
-    t.schedulerIdleWaitMs = 200;
-    t.loggerBusyWaitMs = 5;
-    t.loggerIdleWaitMs = 200;
-    return t;
-}
-
 std::string wizardBoardMif(const std::string& name) {
     return "Start Component\n"
            "  Name = \"" +
