@@ -252,18 +252,21 @@ protected:
         click(view, child(view, g, attribute));
     }
 
-    // The application started, the component installed, the system connected and browsed.
+    // The application started, the component installed, the system connected and browsed: lab_,
+    // view_ and form_ are the component, the browser and its form.
     bool browseLab() {
         startLinked();
         lab_ = installLab();
         if (lab_ == 0 || connectThroughTheDialog("lab") == 0) return false;
         view_ = browseFirstSystem();
-        return view_ && view_->detailForm();
+        form_ = view_ ? view_->detailForm() : nullptr;
+        return form_ != nullptr;
     }
 
     DmiHandle other_ = 0;
     std::uint32_t lab_ = 0;
     CBrowserView* view_ = nullptr;
+    CBrowseDetailForm* form_ = nullptr;
 };
 
 TEST_F(BrowserWindows, ATesterBrowsesTheServiceProvidersDatabase) {
@@ -356,33 +359,29 @@ TEST_F(BrowserWindows, ATesterBrowsesTheServiceProvidersDatabase) {
 
 TEST_F(BrowserWindows, ValuesOfEachKindAndWhatTheirControlsAllow) {
     ASSERT_TRUE(browseLab());
-    const std::uint32_t lab = lab_;
-    CBrowserView* view = view_;
-    CBrowseDetailForm* form = view_->detailForm();
-
-    selectAttribute(view, "Settings", "Frames");
-    EXPECT_EQ(field(form, 1150), "Counter64");
-    EXPECT_EQ(field(form, 1153), "0x1:0x2");
-    EXPECT_TRUE(valueBox(form)->isReadOnly());
-    EXPECT_FALSE(button(form, 1158)->isEnabled());
+    selectAttribute(view_, "Settings", "Frames");
+    EXPECT_EQ(field(form_, 1150), "Counter64");
+    EXPECT_EQ(field(form_, 1153), "0x1:0x2");
+    EXPECT_TRUE(valueBox(form_)->isReadOnly());
+    EXPECT_FALSE(button(form_, 1158)->isEnabled());
     // A group without keys has no row buttons.
-    for (unsigned id : {1154u, 1155u, 1156u}) EXPECT_FALSE(button(form, id)->isEnabled()) << id;
+    for (unsigned id : {1154u, 1155u, 1156u}) EXPECT_FALSE(button(form_, id)->isEnabled()) << id;
 
-    selectAttribute(view, "Settings", "Installed");
-    EXPECT_EQ(field(form, 1150), "Date");
-    EXPECT_EQ(field(form, 1153), "19980302140509.123000-300");
-    EXPECT_EQ(valueBox(form)->maxLength(), 28);
+    selectAttribute(view_, "Settings", "Installed");
+    EXPECT_EQ(field(form_, 1150), "Date");
+    EXPECT_EQ(field(form_, 1153), "19980302140509.123000-300");
+    EXPECT_EQ(valueBox(form_)->maxLength(), 28);
 
-    selectAttribute(view, "Settings", "Secret");
-    EXPECT_EQ(field(form, 1151), "Write-Only, Specific");
-    EXPECT_EQ(field(form, 1153), "");
-    EXPECT_FALSE(valueBox(form)->isReadOnly());
-    EXPECT_TRUE(button(form, 1158)->isEnabled());
+    selectAttribute(view_, "Settings", "Secret");
+    EXPECT_EQ(field(form_, 1151), "Write-Only, Specific");
+    EXPECT_EQ(field(form_, 1153), "");
+    EXPECT_FALSE(valueBox(form_)->isReadOnly());
+    EXPECT_TRUE(button(form_, 1158)->isEnabled());
 
-    selectAttribute(view, "Settings", "Mode");
-    EXPECT_EQ(field(form, 1151), "Read-Write, Specific");
-    EXPECT_EQ(field(form, 1153), "Manual");
-    EXPECT_TRUE(form->findChild<QAbstractButton*>(QStringLiteral("1159"))->isVisible());
+    selectAttribute(view_, "Settings", "Mode");
+    EXPECT_EQ(field(form_, 1151), "Read-Write, Specific");
+    EXPECT_EQ(field(form_, 1153), "Manual");
+    EXPECT_TRUE(form_->findChild<QAbstractButton*>(QStringLiteral("1159"))->isVisible());
     EXPECT_TRUE(boxes_.shown.empty());
 
     // A table without rows: the first row's read answers 266 and the row stays the first.
@@ -390,108 +389,104 @@ TEST_F(BrowserWindows, ValuesOfEachKindAndWhatTheirControlsAllow) {
     slot->list[0].id = 1;
     slot->list[0].data.type = DMI_DATATYPE_INTEGER;
     slot->list[0].data.value.integer = 5;
-    DmiRowData row{lab, 4, nullptr, slot, nullptr};
+    DmiRowData row{lab_, 4, nullptr, slot, nullptr};
     ASSERT_EQ(DmiDeleteRow(other(), &row), 0u);
     DteFreeAttributeValues(slot, 1);
-    selectAttribute(view, "Spares", "Slot");
-    EXPECT_EQ(form->rows().rowIndex(), 0u);
-    EXPECT_EQ(field(form, 1153), "");
-    EXPECT_TRUE(button(form, 1156)->isEnabled());
-    EXPECT_FALSE(button(form, 1154)->isEnabled());
-    EXPECT_FALSE(button(form, 1155)->isEnabled());
-    press(form, 1156);
-    EXPECT_EQ(form->rows().rowIndex(), 0u);
+    selectAttribute(view_, "Spares", "Slot");
+    EXPECT_EQ(form_->rows().rowIndex(), 0u);
+    EXPECT_EQ(field(form_, 1153), "");
+    EXPECT_TRUE(button(form_, 1156)->isEnabled());
+    EXPECT_FALSE(button(form_, 1154)->isEnabled());
+    EXPECT_FALSE(button(form_, 1155)->isEnabled());
+    press(form_, 1156);
+    EXPECT_EQ(form_->rows().rowIndex(), 0u);
     EXPECT_TRUE(boxes_.shown.empty());
-    QWidget* shot = view->frame();
+    QWidget* shot = view_->frame();
     shot->grab().save(QStringLiteral(VELT_ARTEFACT_DIR "/browser_window.png"));
 
     // A read that fails otherwise: the engine's box, "Unknown" in the value box, the form usable.
     sp_->setFault(0x3003, 0x106, 1, 0);  // the next DmiGetMultiple
-    selectAttribute(view, "Settings", "Speed");
+    selectAttribute(view_, "Settings", "Speed");
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].caption, "Error in the DTE engine");
-    EXPECT_EQ(field(form, 1153), "Unknown");
-    EXPECT_TRUE(button(form, 1158)->isEnabled());
-    selectAttribute(view, "Settings", "Frames");
-    EXPECT_EQ(field(form, 1153), "0x1:0x2");
+    EXPECT_EQ(field(form_, 1153), "Unknown");
+    EXPECT_TRUE(button(form_, 1158)->isEnabled());
+    selectAttribute(view_, "Settings", "Frames");
+    EXPECT_EQ(field(form_, 1153), "0x1:0x2");
 }
 
 TEST_F(BrowserWindows, SetStoresTypedAndPickedValuesAndRefusesTextsThatDoNotFit) {
     ASSERT_TRUE(browseLab());
-    const std::uint32_t lab = lab_;
-    CBrowserView* view = view_;
-    CBrowseDetailForm* form = view_->detailForm();
-
-    selectAttribute(view, "Settings", "Speed");
-    EXPECT_EQ(field(form, 1153), "100");
-    typeValue(form, "250");
-    press(form, 1158);
-    EXPECT_EQ(field(form, 1153), "250");  // read back
-    EXPECT_EQ(spNumber(lab, 2, 1), 250u);
+    selectAttribute(view_, "Settings", "Speed");
+    EXPECT_EQ(field(form_, 1153), "100");
+    typeValue(form_, "250");
+    press(form_, 1158);
+    EXPECT_EQ(field(form_, 1153), "250");  // read back
+    EXPECT_EQ(spNumber(lab_, 2, 1), 250u);
 
     // Texts that are no Counter: a box, nothing sent, the value read back and selected.
     for (const char* text : {"12abc", "99999999999"}) {
         boxes_.shown.clear();
-        typeValue(form, text);
-        press(form, 1158);
+        typeValue(form_, text);
+        press(form_, 1158);
         ASSERT_EQ(boxes_.shown.size(), 1u) << text;
         EXPECT_EQ(boxes_.shown[0].caption, "Invalid Request");
         EXPECT_EQ(boxes_.shown[0].text.rfind("\"" + std::string(text) + "\" is not a value for a Counter32", 0), 0u)
             << boxes_.shown[0].text;
-        EXPECT_EQ(field(form, 1153), "250");
-        EXPECT_EQ(toBytes(valueBox(form)->selectedText()), "250");
-        EXPECT_EQ(spNumber(lab, 2, 1), 250u) << text;
+        EXPECT_EQ(field(form_, 1153), "250");
+        EXPECT_EQ(toBytes(valueBox(form_)->selectedText()), "250");
+        EXPECT_EQ(spNumber(lab_, 2, 1), 250u) << text;
     }
     // A text the number check refuses says so once.
     boxes_.shown.clear();
-    typeValue(form, "-5");
-    press(form, 1158);
+    typeValue(form_, "-5");
+    press(form_, 1158);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, "This is not a numeric value!");
 
     // The enumeration: the list drops down over the value box, an entry is picked and set.
-    selectAttribute(view, "Settings", "Mode");
-    press(form, 1159);
-    auto* list = form->findChild<QListWidget*>(QStringLiteral("1157"));
+    selectAttribute(view_, "Settings", "Mode");
+    press(form_, 1159);
+    auto* list = form_->findChild<QListWidget*>(QStringLiteral("1157"));
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isVisible());
-    EXPECT_FALSE(valueBox(form)->isVisible());
+    EXPECT_FALSE(valueBox(form_)->isVisible());
     EXPECT_EQ(list->count(), 3);
     EXPECT_EQ(list->currentRow(), 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(2)).center());
     pump();
     EXPECT_FALSE(list->isVisible());
-    EXPECT_TRUE(valueBox(form)->isVisible());
-    EXPECT_EQ(field(form, 1153), "Off");
-    press(form, 1158);
-    EXPECT_EQ(field(form, 1153), "Off");
-    EXPECT_EQ(spNumber(lab, 2, 2), 3u);
+    EXPECT_TRUE(valueBox(form_)->isVisible());
+    EXPECT_EQ(field(form_, 1153), "Off");
+    press(form_, 1158);
+    EXPECT_EQ(field(form_, 1153), "Off");
+    EXPECT_EQ(spNumber(lab_, 2, 2), 3u);
     // A name that is no entry and no number is refused before anything is sent.
     boxes_.shown.clear();
-    typeValue(form, "Offline");
-    press(form, 1158);
+    typeValue(form_, "Offline");
+    press(form_, 1158);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].caption, "Invalid Request");
-    EXPECT_EQ(spNumber(lab, 2, 2), 3u);
+    EXPECT_EQ(spNumber(lab_, 2, 2), 3u);
     // A number the Service Provider refuses: the engine's box, and what it holds is shown.
     boxes_.shown.clear();
-    typeValue(form, "7");
-    press(form, 1158);
+    typeValue(form_, "7");
+    press(form_, 1158);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].caption, "Error in the DTE engine");
-    EXPECT_EQ(field(form, 1153), "Off");
-    EXPECT_EQ(spNumber(lab, 2, 2), 3u);
+    EXPECT_EQ(field(form_, 1153), "Off");
+    EXPECT_EQ(spNumber(lab_, 2, 2), 3u);
 
     // A date goes as its 25 characters.
-    selectAttribute(view, "Settings", "Installed");
-    typeValue(form, "20240307090501.042000+060");
-    press(form, 1158);
-    EXPECT_EQ(field(form, 1153), "20240307090501.042000+060");
+    selectAttribute(view_, "Settings", "Installed");
+    typeValue(form_, "20240307090501.042000+060");
+    press(form_, 1158);
+    EXPECT_EQ(field(form_, 1153), "20240307090501.042000+060");
     boxes_.shown.clear();
-    typeValue(form, "yesterday");
-    press(form, 1158);
+    typeValue(form_, "yesterday");
+    press(form_, 1158);
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(field(form, 1153), "20240307090501.042000+060");
+    EXPECT_EQ(field(form_, 1153), "20240307090501.042000+060");
 }
 
 TEST_F(BrowserWindows, TheInternalDatabaseFollowsInstallsAndUninstalls) {
@@ -553,30 +548,28 @@ TEST_F(BrowserWindows, TheInternalDatabaseFollowsInstallsAndUninstalls) {
 
 TEST_F(BrowserWindows, AnotherClientsComponentsComeAndGoWhileTheyAreShown) {
     ASSERT_TRUE(browseLab());
-    CBrowserView* view = view_;
-    CBrowseDetailForm* form = view->detailForm();
     // Another client installs a component: the Service Provider tells the engine, and the tree
     // shows it in the place of its id.
     const std::uint32_t spare = enginetest::installMif(other(), enginetest::generatedMif("Spare Adapter", 2, 2));
     ASSERT_NE(spare, 0u);
-    ASSERT_TRUE(pumpUntil([&] { return view->model()->rowCount() == 3; }));
-    EXPECT_EQ(names(view), (std::vector<std::string>{"DMI Service Provider", "Lab Adapter", "Spare Adapter"}));
-    EXPECT_EQ(view->model()->nodeData(view->model()->index(2, 0)).component, spare);
+    ASSERT_TRUE(pumpUntil([&] { return view_->model()->rowCount() == 3; }));
+    EXPECT_EQ(names(view_), (std::vector<std::string>{"DMI Service Provider", "Lab Adapter", "Spare Adapter"}));
+    EXPECT_EQ(view_->model()->nodeData(view_->model()->index(2, 0)).component, spare);
 
     // Its attribute shown, the other client deletes it: the node goes while selected, and the
     // selection and the pane move to the component before it.
-    const QModelIndex node = child(view, {}, "Spare Adapter");
-    click(view, node, Qt::Key_Right);
-    const QModelIndex group = child(view, node, "Group 2");
-    click(view, group, Qt::Key_Right);
-    click(view, child(view, group, "Attribute 1"));
-    EXPECT_EQ(field(form, 1148), "Attribute 1 [ID = 1]");
+    const QModelIndex node = child(view_, {}, "Spare Adapter");
+    click(view_, node, Qt::Key_Right);
+    const QModelIndex group = child(view_, node, "Group 2");
+    click(view_, group, Qt::Key_Right);
+    click(view_, child(view_, group, "Attribute 1"));
+    EXPECT_EQ(field(form_, 1148), "Attribute 1 [ID = 1]");
     ASSERT_EQ(DmiDeleteComponent(other(), spare), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return view->model()->rowCount() == 2; }));
-    EXPECT_EQ(view->model()->nodeData(view->tree()->currentIndex()), (BrowserNodeData{lab_, 0, 0}));
-    EXPECT_EQ(field(form, 1140), "Lab Adapter [ID = " + std::to_string(lab_) + "]");
-    EXPECT_EQ(field(form, 1148), "");
-    EXPECT_EQ(form->shownNode(), (BrowserNodeData{lab_, 0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return view_->model()->rowCount() == 2; }));
+    EXPECT_EQ(view_->model()->nodeData(view_->tree()->currentIndex()), (BrowserNodeData{lab_, 0, 0}));
+    EXPECT_EQ(field(form_, 1140), "Lab Adapter [ID = " + std::to_string(lab_) + "]");
+    EXPECT_EQ(field(form_, 1148), "");
+    EXPECT_EQ(form_->shownNode(), (BrowserNodeData{lab_, 0, 0}));
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
@@ -675,20 +668,19 @@ TEST_F(BrowserWindows, OpeningTheConnectionsPopupOfABrowserListsEverySystem) {
 
 TEST_F(BrowserWindows, TheCommandsExpandAndCollapseAndDisconnectingClosesTheBrowser) {
     ASSERT_TRUE(browseLab());
-    CBrowserView* view = view_;
-    const QModelIndex component = child(view, {}, "Lab Adapter");
-    click(view, component);
+    const QModelIndex component = child(view_, {}, "Lab Adapter");
+    click(view_, component);
     route(cmd::kExpandComponent);
-    const QModelIndex ports = child(view, component, "Ports");
-    EXPECT_EQ(names(view, ports), (std::vector<std::string>{"Index", "Label"}));
-    EXPECT_TRUE(view->tree()->isExpanded(ports));
+    const QModelIndex ports = child(view_, component, "Ports");
+    EXPECT_EQ(names(view_, ports), (std::vector<std::string>{"Index", "Label"}));
+    EXPECT_TRUE(view_->tree()->isExpanded(ports));
     route(cmd::kCollapseAll);
-    EXPECT_EQ(view->model()->nodeCount(), 2u);
+    EXPECT_EQ(view_->model()->nodeCount(), 2u);
     route(cmd::kExpandAll);
-    EXPECT_GT(view->model()->nodeCount(), 2u + 4u + 2u);
-    EXPECT_TRUE(view->tree()->isExpanded(child(view, child(view, {}, "Lab Adapter"), "Settings")));
+    EXPECT_GT(view_->model()->nodeCount(), 2u + 4u + 2u);
+    EXPECT_TRUE(view_->tree()->isExpanded(child(view_, child(view_, {}, "Lab Adapter"), "Settings")));
 
-    QPointer<CChildFrame> frame(view->frame());
+    QPointer<CChildFrame> frame(view_->frame());
     route(cmd::kDisconnectAll + 1);
     EXPECT_FALSE(frame);
     EXPECT_TRUE(app_->mainFrame()->browserViews().empty());
