@@ -5,6 +5,7 @@
 // string that the tester may type.
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "engine/dte.h"
 #include "engine/dte_handle.h"
@@ -37,46 +38,21 @@ protected:
     std::vector<std::uint32_t> walk(WizardModel& w, const WalkCase& c, std::vector<std::string>* titles = nullptr) {
         std::vector<std::uint32_t> seen{w.currentStep()};
         if (titles) titles->push_back(w.view().title);
+        // The line picked on each list step, and the text typed on each edit step.
+        const std::map<std::uint32_t, std::string> lines = {
+            {kSystem, connectionName_}, {kCommand, c.command}, {kRequestMode, c.mode ? c.mode : ""},
+            {kComponent, "Beta Board"}, {kGroup, c.group}, {kAttribute, c.attribute},
+            {kClassString, "WIZ|Ports|001"}, {kFileType, "DMI MIF File Name"}};
+        const std::map<std::uint32_t, std::string> typed = {
+            {kValue, "12"}, {kFileName, "/data/board.mif"}, {kLanguage, "English|US|iso8859-1"}};
         for (int guard = 0; guard < 20 && w.currentStep() != kDone; ++guard) {
-            switch (w.currentStep()) {
-                case kSystem:
-                    choose(w, connectionName_);
-                    break;
-                case kCommand:
-                    choose(w, c.command);
-                    break;
-                case kRequestMode:
-                    choose(w, c.mode);
-                    break;
-                case kComponent:
-                    choose(w, "Beta Board");
-                    break;
-                case kGroup:
-                    choose(w, c.group);
-                    break;
-                case kRow:
-                    chooseLine(w, c.rowLine);
-                    break;
-                case kAttribute:
-                    choose(w, c.attribute);
-                    break;
-                case kClassString:
-                    choose(w, "WIZ|Ports|001");
-                    break;
-                case kValue:
-                    type(w, "12");
-                    break;
-                case kFileType:
-                    choose(w, "DMI MIF File Name");
-                    break;
-                case kFileName:
-                    type(w, "/data/board.mif");
-                    break;
-                case kLanguage:
-                    type(w, "English|US|iso8859-1");
-                    break;
-                default:
-                    break;
+            const std::uint32_t step = w.currentStep();
+            if (step == kRow) {
+                chooseLine(w, c.rowLine);
+            } else if (lines.count(step) != 0) {
+                choose(w, lines.at(step));
+            } else if (typed.count(step) != 0) {
+                type(w, typed.at(step));
             }
             w.nextStep();
             if (w.currentStep() == seen.back()) {
