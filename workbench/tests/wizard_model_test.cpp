@@ -64,6 +64,19 @@ protected:
         }
         return seen;
     }
+
+    // From the component step of DmiSetAttribute or DmiSetMultiple: the board, its Ports group,
+    // the first row and its Label, typed as the text; then Next onto the last step.
+    static void setFirstPortLabel(WizardModel& w, const std::string& board, const std::string& text) {
+        next(w, board);
+        next(w, "Ports");
+        chooseLine(w, 1);
+        w.nextStep();
+        next(w, "Label");
+        type(w, text);
+        w.nextStep();
+        EXPECT_EQ(w.currentStep(), kDone);
+    }
 };
 
 std::string title(int n) { return "Step " + std::to_string(n) + ":"; }
@@ -301,13 +314,7 @@ TEST_F(WizardModelTest, AddLangCollectsTwoFilesAndTheRecordsKeepWhatTheyHold) {
     w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiSetAttribute");
-    next(*w, "Beta Board");
-    next(*w, "Ports");
-    chooseLine(*w, 1);
-    w->nextStep();
-    next(*w, "Label");
-    type(*w, "renamed");
-    w->nextStep();
+    setFirstPortLabel(*w, "Beta Board", "renamed");
     w->done();
     w.reset();
     const auto records = telRecords();
@@ -354,13 +361,7 @@ TEST_F(WizardModelTest, TheErrorBoxMakesOneRecordHoweverOftenItIsTicked) {
     auto w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiSetMultiple");
-    next(*w, "Beta Board");
-    next(*w, "Ports");
-    chooseLine(*w, 1);
-    w->nextStep();
-    next(*w, "Label");
-    type(*w, "x");
-    w->nextStep();
+    setFirstPortLabel(*w, "Beta Board", "x");
     ASSERT_EQ(w->currentStep(), kDone);
     auto tick = [&](bool on) {
         WizardInput in;
@@ -470,22 +471,12 @@ TEST_F(WizardModelTest, AFailedAppendFreesTheRecordOnceAndTheNextDoneStartsANewL
     auto w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiSetMultiple");
-    auto setLabel = [&](const char* board, const char* text) {
-        next(*w, board);
-        next(*w, "Ports");
-        chooseLine(*w, 1);
-        w->nextStep();
-        next(*w, "Label");
-        type(*w, text);
-        w->nextStep();
-        ASSERT_EQ(w->currentStep(), kDone);
-    };
-    setLabel("Alpha Board", "one");
+    setFirstPortLabel(*w, "Alpha Board", "one");
     w->addComp();
     ASSERT_EQ(w->commandList().count(), 1u);
     // The list goes away under the wizard (with the record appended to it).
     ASSERT_EQ(DteFreeCommandList(w->commandList().handle()), kDteSuccess);
-    setLabel("Beta Board", "two");
+    setFirstPortLabel(*w, "Beta Board", "two");
     w->done();
     ASSERT_FALSE(boxes_.shown.empty());
     EXPECT_EQ(boxes_.shown.back().caption, "Error in the DTE engine");
