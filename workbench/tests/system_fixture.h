@@ -12,6 +12,7 @@
 #include "gui_fixture.h"
 #include "platform/timing.h"
 #include "quick_timing.h"
+#include "read_file.h"
 #include "sp_fixture_engine.h"
 
 namespace workbench::test {
@@ -37,7 +38,6 @@ protected:
                              bool cancel = false);
     // Connects through the menu command; the new entry's command id.
     unsigned connectThroughTheDialog(const std::string& system, const std::string& folder = {});
-    std::string readFile(const std::string& path) const;
     // A small MIF of the named component written into the folder (made when missing); its path.
     std::string writeMif(const std::string& folder, const std::string& fileName, const std::string& component,
                          unsigned readings = 3) const;
