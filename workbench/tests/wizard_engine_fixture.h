@@ -14,37 +14,13 @@
 #include "engine/dte_request.h"
 #include "platform/timing.h"
 #include "quick_timing.h"
+#include "scripted_boxes.h"
 #include "sp_fixture_engine.h"
 #include "wizard_fixture.h"
 #include "workbench/message_port.h"
 #include "workbench/wizard_model.h"
 
 namespace workbench::test {
-
-struct RecordedBox {
-    std::string caption, text;
-};
-
-class RecordingBoxes final : public MessageBoxPort {
-public:
-    BoxAnswer show(BoxOwner, BoxIcon, BoxButtons buttons, const std::string& caption,
-                   const std::string& text) override {
-        shown.push_back({caption, text});
-        if (!answers.empty()) {
-            const BoxAnswer a = answers.front();
-            answers.pop_front();
-            return a;
-        }
-        return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
-    }
-    std::vector<std::string> captions() const {
-        std::vector<std::string> out;
-        for (const RecordedBox& b : shown) out.push_back(b.caption);
-        return out;
-    }
-    std::vector<RecordedBox> shown;
-    std::deque<BoxAnswer> answers;
-};
 
 // The new row dialog as a tester answers it: the queued value texts, one per attribute, then OK
 // (an empty queue cancels).
@@ -79,7 +55,7 @@ protected:
     platform::TimingOverride quick_{quickEngineTiming()};
     std::unique_ptr<enginetest::LocalSp> sp_;
     WizardBoards boards_;
-    RecordingBoxes boxes_;
+    ScriptedBoxes boxes_;
     TypingHost host_;
     DteHandle tel_ = 0;
     std::string connectionName_;
