@@ -49,6 +49,13 @@ protected:
         choose(w, text);
         w.nextStep();
     }
+    // Selects the line and presses Next, then types the text on the step that follows (a file
+    // type's file name, an attribute's value) and presses Next again.
+    static void nextWithText(WizardModel& w, const std::string& line, const std::string& text) {
+        next(w, line);
+        type(w, text);
+        w.nextStep();
+    }
     // The records of the TEL's steps, in order.
     std::vector<std::vector<const DteTelCommand*>> telRecords() const;
 

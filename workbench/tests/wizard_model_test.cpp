@@ -72,9 +72,7 @@ protected:
         next(w, "Ports");
         chooseLine(w, 1);
         w.nextStep();
-        next(w, "Label");
-        type(w, text);
-        w.nextStep();
+        nextWithText(w, "Label", text);
         EXPECT_EQ(w.currentStep(), kDone);
     }
 };
@@ -299,16 +297,12 @@ TEST_F(WizardModelTest, AddLangCollectsTwoFilesAndTheRecordsKeepWhatTheyHold) {
     auto w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiAddComponent");
-    next(*w, "DMI MIF File Name");
-    type(*w, "/data/one.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Name", "/data/one.mif");
     ASSERT_EQ(w->currentStep(), kDone);
     w->addLang();
     EXPECT_EQ(w->currentStep(), kFileType);
     EXPECT_EQ(w->view().title, title(3));
-    next(*w, "DMI MIF File Data");
-    type(*w, "/data/two.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Data", "/data/two.mif");
     w->done();
     // Strings and values of the records stay theirs after the wizard has moved on.
     w = newWizard();
@@ -419,9 +413,7 @@ TEST_F(WizardModelTest, ARecordOfTheErrorBoxGoesWhenTheStepsGoBackForAnotherFile
     auto w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiAddComponent");
-    next(*w, "DMI MIF File Name");
-    type(*w, "/data/one.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Name", "/data/one.mif");
     WizardInput in = w->currentInput();
     in.errorChecked = true;
     w->setInput(in);
@@ -429,9 +421,7 @@ TEST_F(WizardModelTest, ARecordOfTheErrorBoxGoesWhenTheStepsGoBackForAnotherFile
     ASSERT_NE(w->pendingRecord(), nullptr);
     w->addLang();  // the record ticked for one file would miss the second
     EXPECT_EQ(w->pendingRecord(), nullptr);
-    next(*w, "DMI MIF File Data");
-    type(*w, "/data/two.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Data", "/data/two.mif");
     EXPECT_FALSE(w->view().errorChecked);
     w->done();
     const DteTelCommand& r = *telRecords().at(0).at(0);
