@@ -17,7 +17,6 @@
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "browse_fixture_engine.h"
 #include "dmi/dmilink.h"
 #include "engine/dte.h"
@@ -125,12 +125,6 @@ std::size_t heapInUse() { return mallinfo2().uordblks; }
 struct Figures {
     std::vector<double> ratios;
     void add(double model, double queries) { ratios.push_back(model / queries); }
-    void report(benchmark::State& state, const std::string& name) {
-        std::sort(ratios.begin(), ratios.end());
-        state.counters[name + "_min"] = ratios.front();
-        state.counters[name + "_median"] = ratios[ratios.size() / 2];
-        state.counters[name + "_max"] = ratios.back();
-    }
 };
 
 // The model over one database of the connection, its root filled.
@@ -149,11 +143,7 @@ struct Tree {
 };
 
 void BM_BrowserTreeFillVersusQueries(benchmark::State& state) {
-    platform::TimingProfile quick;
-    quick.scanStartPauseMs = 0;
-    quick.pollMs = 1;
-    quick.disconnectSettleMs = 0;
-    quick.bifAttributePauseMs = 0;
+    platform::TimingProfile quick = bench::quickBenchTiming();
     quick.installPollMs = 1;
     platform::TimingOverride timing(quick);
     enginetest::LocalSp sp;
@@ -248,9 +238,9 @@ void BM_BrowserTreeFillVersusQueries(benchmark::State& state) {
             static_cast<double>(heapInUse() - beforeWide) / static_cast<double>(kWideAttributes);
         state.counters["nodes"] = static_cast<double>(tree->model.nodeCount());
     }
-    components.report(state, "components");
-    spGroup.report(state, "sp_group");
-    internalGroup.report(state, "internal_group");
+    bench::reportSpread(state, "components", components.ratios);
+    bench::reportSpread(state, "sp_group", spGroup.ratios);
+    bench::reportSpread(state, "internal_group", internalGroup.ratios);
     state.counters["bytes_per_node"] = bytesPerNode;
     state.counters["bytes_10_rows"] = fewRowsBytes;
     state.counters["bytes_10000_rows"] = manyRowsBytes;

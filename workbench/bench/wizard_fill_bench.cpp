@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/dte.h"
 #include "engine/dte_connection.h"
 #include "engine/dte_database.h"
@@ -112,17 +112,11 @@ struct Figures {
     double fill = 0, layout = 0, query = 0;
 };
 
-void report(benchmark::State& state, const std::string& name, Figures& f) {
+void report(benchmark::State& state, const std::string& name, const Figures& f) {
     if (f.ratios.empty()) return;
-    std::sort(f.ratios.begin(), f.ratios.end());
-    std::sort(f.laidOut.begin(), f.laidOut.end());
     const double n = static_cast<double>(f.ratios.size());
-    state.counters[name + "_ratio_min"] = f.ratios.front();
-    state.counters[name + "_ratio_median"] = f.ratios[f.ratios.size() / 2];
-    state.counters[name + "_ratio_max"] = f.ratios.back();
-    state.counters[name + "_laid_out_ratio_min"] = f.laidOut.front();
-    state.counters[name + "_laid_out_ratio_median"] = f.laidOut[f.laidOut.size() / 2];
-    state.counters[name + "_laid_out_ratio_max"] = f.laidOut.back();
+    bench::reportSpread(state, name + "_ratio", f.ratios);
+    bench::reportSpread(state, name + "_laid_out_ratio", f.laidOut);
     state.counters[name + "_fill_us"] = f.fill / n;
     state.counters[name + "_layout_us"] = f.layout / n;
     state.counters[name + "_query_us"] = f.query / n;
@@ -175,12 +169,7 @@ void measure(CBuildTestListDlg& d, std::uint32_t step, const std::string& picked
 }
 
 void BM_WizardListsBesideTheirQueries(benchmark::State& state) {
-    platform::TimingProfile quick;
-    quick.pollMs = 1;
-    quick.scanStartPauseMs = 0;
-    quick.disconnectSettleMs = 0;
-    quick.bifAttributePauseMs = 0;
-    platform::TimingOverride timing(quick);
+    platform::TimingOverride timing(bench::quickBenchTiming());
     enginetest::LocalSp sp;
     if (!sp.running() || DteStartup(nullptr) == 0) {
         state.SkipWithError("no Service Provider or engine");

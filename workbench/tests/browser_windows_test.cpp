@@ -359,7 +359,6 @@ TEST_F(BrowserWindows, ATesterBrowsesTheServiceProvidersDatabase) {
 
 TEST_F(BrowserWindows, ValuesOfEachKindAndWhatTheirControlsAllow) {
     ASSERT_TRUE(browseLab());
-
     selectAttribute(view_, "Settings", "Frames");
     EXPECT_EQ(field(form_, 1150), "Counter64");
     EXPECT_EQ(field(form_, 1153), "0x1:0x2");
@@ -418,7 +417,6 @@ TEST_F(BrowserWindows, ValuesOfEachKindAndWhatTheirControlsAllow) {
 
 TEST_F(BrowserWindows, SetStoresTypedAndPickedValuesAndRefusesTextsThatDoNotFit) {
     ASSERT_TRUE(browseLab());
-
     selectAttribute(view_, "Settings", "Speed");
     EXPECT_EQ(field(form_, 1153), "100");
     typeValue(form_, "250");

@@ -1,6 +1,7 @@
 #include "gui_fixture.h"
 
 #include "dialog_driver.h"
+#include "read_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,8 +11,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "workbench/documents.h"
 #include "workbench/doc_view.h"
@@ -174,12 +173,7 @@ bool WorkbenchWindows::pumpUntil(const std::function<bool()>& condition) {
     return true;
 }
 
-std::string WorkbenchWindows::readProfileFile() const {
-    std::ifstream in(profilePath_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string WorkbenchWindows::readProfileFile() const { return readFile(profilePath_); }
 
 }  // namespace workbench::test
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "scripted_boxes.h"
 #include "workbench/engine_facade.h"
 #include "workbench/ini_profile.h"
 #include "workbench/message_port.h"
@@ -62,31 +63,6 @@ public:
     std::vector<std::uint32_t> subscriptions, unsubscriptions;
     ChannelSink* sink = nullptr;
     std::uint32_t sinkMessage = 0;
-};
-
-struct ShownBox {
-    BoxIcon icon;
-    BoxButtons buttons;
-    std::string caption, text;
-};
-
-class ScriptedBoxes final : public MessageBoxPort {
-public:
-    BoxAnswer show(BoxOwner, BoxIcon icon, BoxButtons buttons, const std::string& caption,
-                   const std::string& text) override {
-        shown.push_back({icon, buttons, caption, text});
-        if (!answers.empty()) {
-            const BoxAnswer a = answers.front();
-            answers.pop_front();
-            return a;
-        }
-        return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
-    }
-    void beep() override { ++beeps; }
-
-    std::vector<ShownBox> shown;
-    std::deque<BoxAnswer> answers;
-    int beeps = 0;
 };
 
 // Answers the modal dialogs the workbench opens, as a tester would: each action handles the next

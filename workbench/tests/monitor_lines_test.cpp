@@ -6,9 +6,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "read_file.h"
 #include "workbench/file_filters.h"
 #include "workbench/line_queue.h"
 #include "workbench/monitor_lines.h"
@@ -176,10 +176,7 @@ TEST(MonitorReport, LinesAreWrittenInPiecesOfEightyCharacters) {
         old << "an older and much longer report that must not survive the truncation\n";
     }
     ASSERT_TRUE(writeReport(file, m));
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_EQ(s.str(), expected);
+    EXPECT_EQ(test::readFile(file), expected);
     // A report that cannot be created says so to its caller, with the system's reason.
     std::string reason;
     EXPECT_FALSE(writeReport(pattern + "/no-such-folder/r.txt", m, &reason));

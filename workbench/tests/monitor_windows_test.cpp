@@ -8,11 +8,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "gui_fixture.h"
 #include "menu_driver.h"
+#include "read_file.h"
 #include "resources/command_ids.h"
 #include "workbench/child_frames.h"
 #include "workbench/main_frame.h"
@@ -22,13 +22,6 @@
 
 namespace workbench::test {
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class MonitorWindows : public WorkbenchWindows {
 protected:

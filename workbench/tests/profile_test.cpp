@@ -3,8 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "read_file.h"
 #include "workbench/ini_profile.h"
 #include "workbench/recent_files.h"
 
@@ -23,12 +23,7 @@ protected:
         path = (dir / "sub" / "velt2.ini").string();
     }
     void TearDown() override { fs::remove_all(dir); }
-    std::string read() const {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read() const { return test::readFile(path); }
     fs::path dir;
     std::string path;
 };

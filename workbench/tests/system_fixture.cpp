@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <fstream>
-#include <sstream>
 
 #include "engine/dte.h"
 #include "resources/command_ids.h"
@@ -130,13 +129,6 @@ std::string SystemWindows::writeMif(const std::string& folder, const std::string
            "  End Group\n"
            "End Component\n";
     return path;
-}
-
-std::string SystemWindows::readFile(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace workbench::test

@@ -11,6 +11,8 @@
 
 #include "gui_fixture.h"
 #include "platform/timing.h"
+#include "quick_timing.h"
+#include "read_file.h"
 #include "sp_fixture_engine.h"
 
 namespace workbench::test {
@@ -36,26 +38,11 @@ protected:
                              bool cancel = false);
     // Connects through the menu command; the new entry's command id.
     unsigned connectThroughTheDialog(const std::string& system, const std::string& folder = {});
-    std::string readFile(const std::string& path) const;
     // A small MIF of the named component written into the folder (made when missing); its path.
     std::string writeMif(const std::string& folder, const std::string& fileName, const std::string& component,
                          unsigned readings = 3) const;
 
-    platform::TimingOverride quick_{[] {
-        platform::TimingProfile t;
-        t.pollMs = 1;
-        t.scanStartPauseMs = 1;
-        t.disconnectSettleMs = 1;
-        t.dmiRetryMs = 1;
-        t.installPollMs = 2;
-        t.bifAttributePauseMs = 0;
-        t.poolStopPollMs = 2;
-        t.schedulerBusyWaitMs = 5;
-        t.schedulerIdleWaitMs = 200;
-        t.loggerBusyWaitMs = 5;
-        t.loggerIdleWaitMs = 200;
-        return t;
-    }()};
+    platform::TimingOverride quick_{quickEngineTiming()};
     std::unique_ptr<enginetest::LocalSp> sp_;
     std::unique_ptr<EngineFacade> linked_;
     OfferedConnectDialog offered_;

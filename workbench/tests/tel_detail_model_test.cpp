@@ -106,9 +106,7 @@ TEST_F(TelDetailModelTest, KeysValuesModifiersAndTheErrorInEitherDisplay) {
     next(*w, "Ports");
     chooseLine(*w, 2);
     w->nextStep();
-    next(*w, "Big");
-    type(*w, "0x1:0x2");
-    w->nextStep();
+    nextWithText(*w, "Big", "0x1:0x2");
     tickError(*w);
     const std::uint32_t code = w->view().lines[0].item;
     WizardInput in;
@@ -153,20 +151,14 @@ TEST_F(TelDetailModelTest, AttributeAndFileListsFollowTheirSelection) {
     next(*w, "Level");
     type(*w, "9");
     w->addAttr();
-    next(*w, "Octets");
-    type(*w, "0x1:0x2");
-    w->nextStep();
+    nextWithText(*w, "Octets", "0x1:0x2");
     w->done();
     next(*w, connectionName_);
     next(*w, "DmiAddGroup");
     next(*w, "Beta Board");
-    next(*w, "DMI MIF File Name");
-    type(*w, "/data/one.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Name", "/data/one.mif");
     w->addLang();
-    next(*w, "DMI MIF File Data");
-    type(*w, "/data/two.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Data", "/data/two.mif");
     w->done();
 
     TelDetailModel m;

@@ -7,6 +7,7 @@
 
 #include "engine/dte_handle.h"
 #include "engine/dte_tel.h"
+#include "scripted_boxes.h"
 #include "workbench/message_port.h"
 #include "workbench/shell_globals.h"
 #include "workbench/tel_display_list.h"
@@ -18,15 +19,6 @@ namespace {
 constexpr DteCommandCode kGetVersion = 0x1003;
 constexpr DteCommandCode kGetAttribute = 0x3001;
 constexpr DteCommandCode kListComponents = 0x2001;
-
-class RecordingBoxes final : public MessageBoxPort {
-public:
-    BoxAnswer show(BoxOwner, BoxIcon, BoxButtons, const std::string& caption, const std::string& text) override {
-        shown.push_back(caption + ": " + text);
-        return BoxAnswer::Ok;
-    }
-    std::vector<std::string> shown;
-};
 
 // A step of `records` records of the command; the first record's repeat is the step's mark, so
 // the tests can tell steps apart in the engine's order.
@@ -79,7 +71,7 @@ protected:
         CurrentTel = telOfMarks(marks);
         RebuildTelDisplayList(CurrentTel);
     }
-    RecordingBoxes boxes_;
+    test::ScriptedBoxes boxes_;
 };
 
 TEST_F(TelEdits, LinesNameTheFirstRecordsCommandAndCountRecords) {
@@ -206,7 +198,7 @@ TEST_F(TelEdits, NewStepsGoToTheEndOrBeforeTheSelection) {
     EXPECT_FALSE(out.modified);
     EXPECT_EQ(engineMarks(CurrentTel).size(), 10u);
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(boxes_.shown[0].rfind("Error in the DTE engine: ", 0), 0u);
+    EXPECT_EQ(boxes_.shown[0].caption, "Error in the DTE engine") << boxes_.shown[0].text;
     EXPECT_EQ(DteGetHandleType(added), dte_handle_type::kNone);
 }
 

@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "dialog_driver.h"
 #include "engine/dte.h"
@@ -170,10 +168,7 @@ TEST_F(TelRun, TheLogFileIsChosenBeforeTheRun) {
     ASSERT_TRUE(pumpUntil([] { return TestRunning == 0; }));
     auto* doc = dynamic_cast<CVeltDoc*>(app_->sessionTemplate()->documents().front());
     EXPECT_EQ(doc->logPath(), log);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("DmiGetVersion"), std::string::npos);
+    EXPECT_NE(readFile(log).find("DmiGetVersion"), std::string::npos);
 }
 
 TEST_F(TelRun, AbortWithCommandsInFlightWaitsWithItsBox) {

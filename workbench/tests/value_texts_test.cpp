@@ -8,25 +8,12 @@
 #include <vector>
 
 #include "platform/local_time.h"
+#include "scripted_boxes.h"
 #include "workbench/message_port.h"
 #include "workbench/value_texts.h"
 
 namespace workbench {
 namespace {
-
-struct RecordedBox {
-    BoxIcon icon;
-    std::string caption, text;
-};
-
-class RecordingPort final : public MessageBoxPort {
-public:
-    BoxAnswer show(BoxOwner, BoxIcon icon, BoxButtons, const std::string& caption, const std::string& text) override {
-        boxes.push_back({icon, caption, text});
-        return BoxAnswer::Ok;
-    }
-    std::vector<RecordedBox> boxes;
-};
 
 class FixedClock final : public WallClock {
 public:
@@ -44,7 +31,7 @@ protected:
         setMessageBoxPort(nullptr);
         setWallClock(nullptr);
     }
-    RecordingPort port;
+    test::ScriptedBoxes port;
 };
 
 TEST_F(ValueTexts, CurrentDmiDateFromTheInjectedClockAndZone) {
@@ -154,7 +141,7 @@ TEST_F(ValueTexts, TypedValuesFromText) {
         {"abc", dmi_type::kInteger64, false, 0, "This is not a numeric value!"},
     };
     for (const Case& c : cases) {
-        port.boxes.clear();
+        port.shown.clear();
         auto v = ParseAttributeValue(nullptr, c.text, c.type);
         ASSERT_EQ(v != nullptr, c.parsed) << c.text;
         if (v) {
@@ -163,12 +150,12 @@ TEST_F(ValueTexts, TypedValuesFromText) {
             EXPECT_EQ(got, c.number) << c.text;
         }
         if (c.boxText) {
-            ASSERT_EQ(port.boxes.size(), 1u) << c.text;
-            EXPECT_EQ(port.boxes[0].caption, "Invalid Request");
-            EXPECT_EQ(port.boxes[0].text, c.boxText);
-            EXPECT_EQ(port.boxes[0].icon, BoxIcon::Exclamation);
+            ASSERT_EQ(port.shown.size(), 1u) << c.text;
+            EXPECT_EQ(port.shown[0].caption, "Invalid Request");
+            EXPECT_EQ(port.shown[0].text, c.boxText);
+            EXPECT_EQ(port.shown[0].icon, BoxIcon::Exclamation);
         } else {
-            EXPECT_TRUE(port.boxes.empty()) << c.text;
+            EXPECT_TRUE(port.shown.empty()) << c.text;
         }
     }
 }
@@ -193,7 +180,7 @@ TEST_F(ValueTexts, StringAndDateValuesAndOtherTypes) {
     auto other = ParseAttributeValue(nullptr, "anything", 99);
     ASSERT_TRUE(other);
     EXPECT_EQ(other->dataType, 99u);
-    EXPECT_TRUE(port.boxes.empty());
+    EXPECT_TRUE(port.shown.empty());
 }
 
 TEST_F(ValueTexts, EnumerationLookUp) {

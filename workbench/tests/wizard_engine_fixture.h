@@ -13,37 +13,14 @@
 
 #include "engine/dte_request.h"
 #include "platform/timing.h"
+#include "quick_timing.h"
+#include "scripted_boxes.h"
 #include "sp_fixture_engine.h"
 #include "wizard_fixture.h"
 #include "workbench/message_port.h"
 #include "workbench/wizard_model.h"
 
 namespace workbench::test {
-
-struct RecordedBox {
-    std::string caption, text;
-};
-
-class RecordingBoxes final : public MessageBoxPort {
-public:
-    BoxAnswer show(BoxOwner, BoxIcon, BoxButtons buttons, const std::string& caption,
-                   const std::string& text) override {
-        shown.push_back({caption, text});
-        if (!answers.empty()) {
-            const BoxAnswer a = answers.front();
-            answers.pop_front();
-            return a;
-        }
-        return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
-    }
-    std::vector<std::string> captions() const {
-        std::vector<std::string> out;
-        for (const RecordedBox& b : shown) out.push_back(b.caption);
-        return out;
-    }
-    std::vector<RecordedBox> shown;
-    std::deque<BoxAnswer> answers;
-};
 
 // The new row dialog as a tester answers it: the queued value texts, one per attribute, then OK
 // (an empty queue cancels).
@@ -72,13 +49,20 @@ protected:
         choose(w, text);
         w.nextStep();
     }
+    // Selects the line and presses Next, then types the text on the step that follows (a file
+    // type's file name, an attribute's value) and presses Next again.
+    static void nextWithText(WizardModel& w, const std::string& line, const std::string& text) {
+        next(w, line);
+        type(w, text);
+        w.nextStep();
+    }
     // The records of the TEL's steps, in order.
     std::vector<std::vector<const DteTelCommand*>> telRecords() const;
 
-    platform::TimingOverride quick_{quickWizardTiming()};
+    platform::TimingOverride quick_{quickEngineTiming()};
     std::unique_ptr<enginetest::LocalSp> sp_;
     WizardBoards boards_;
-    RecordingBoxes boxes_;
+    ScriptedBoxes boxes_;
     TypingHost host_;
     DteHandle tel_ = 0;
     std::string connectionName_;

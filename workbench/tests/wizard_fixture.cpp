@@ -9,23 +9,10 @@
 
 namespace workbench::test {
 
-platform::TimingProfile quickWizardTiming() {
-    platform::TimingProfile t;
-    t.pollMs = 1;
-    t.scanStartPauseMs = 1;
-    t.disconnectSettleMs = 1;
-    t.dmiRetryMs = 1;
-    t.installPollMs = 2;
-    t.bifAttributePauseMs = 0;
-    t.poolStopPollMs = 2;
-    t.schedulerBusyWaitMs = 5;
-    t.schedulerIdleWaitMs = 200;
-    t.loggerBusyWaitMs = 5;
-    t.loggerIdleWaitMs = 200;
-    return t;
-}
+namespace {
 
-std::string wizardBoardMif(const std::string& name) {
+// The component's opening and its ComponentID group, which every board has.
+std::string openingOf(const std::string& name) {
     return "Start Component\n"
            "  Name = \"" +
            name +
@@ -33,7 +20,13 @@ std::string wizardBoardMif(const std::string& name) {
            "  Start Group\n    Name = \"ComponentID\"\n    Class = \"DMTF|ComponentID|001\"\n    ID = 1\n"
            "    Start Attribute\n      Name = \"Manufacturer\"\n      ID = 1\n      Access = Read-Only\n"
            "      Type = String(32)\n      Value = \"Wizard Ltd\"\n    End Attribute\n"
-           "  End Group\n"
+           "  End Group\n";
+}
+
+}  // namespace
+
+std::string wizardBoardMif(const std::string& name) {
+    return openingOf(name) +
            "  Start Group\n    Name = \"Settings\"\n    Class = \"WIZ|Settings|001\"\n    ID = 2\n"
            "    Start Attribute\n      Name = \"Mode\"\n      ID = 1\n      Access = Read-Write\n"
            "      Type = Start Enum\n        1 = \"Off\"\n        2 = \"On\"\n      End Enum\n      Value = 2\n"
@@ -68,17 +61,7 @@ std::string wizardBoardMif(const std::string& name) {
            "End Component\n";
 }
 
-std::string bareBoardMif(const std::string& name) {
-    return "Start Component\n"
-           "  Name = \"" +
-           name +
-           "\"\n"
-           "  Start Group\n    Name = \"ComponentID\"\n    Class = \"DMTF|ComponentID|001\"\n    ID = 1\n"
-           "    Start Attribute\n      Name = \"Manufacturer\"\n      ID = 1\n      Access = Read-Only\n"
-           "      Type = String(32)\n      Value = \"Wizard Ltd\"\n    End Attribute\n"
-           "  End Group\n"
-           "End Component\n";
-}
+std::string bareBoardMif(const std::string& name) { return openingOf(name) + "End Component\n"; }
 
 bool WizardBoards::install(const std::string& folder, const std::vector<Board>& boards, std::string& error) {
     DteConnection* first = DteOpenConnection("", "local", "");

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dmi/dmitypes.h"
-#include "platform/timing.h"
 
 struct DteConnection;
 
@@ -21,9 +20,6 @@ namespace workbench::test {
 inline constexpr DmiId kSettingsGroup = 2;
 inline constexpr DmiId kPortsGroup = 3;
 inline constexpr char kLongLabel[] = "a label that is longer than fifty characters, truly!!";
-
-// Short engine waits for the tests.
-platform::TimingProfile quickWizardTiming();
 
 std::string wizardBoardMif(const std::string& name);
 // A component of the ComponentID group alone.

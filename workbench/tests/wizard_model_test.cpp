@@ -5,6 +5,7 @@
 // string that the tester may type.
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "engine/dte.h"
 #include "engine/dte_handle.h"
@@ -37,46 +38,21 @@ protected:
     std::vector<std::uint32_t> walk(WizardModel& w, const WalkCase& c, std::vector<std::string>* titles = nullptr) {
         std::vector<std::uint32_t> seen{w.currentStep()};
         if (titles) titles->push_back(w.view().title);
+        // The line picked on each list step, and the text typed on each edit step.
+        const std::map<std::uint32_t, std::string> lines = {
+            {kSystem, connectionName_}, {kCommand, c.command}, {kRequestMode, c.mode ? c.mode : ""},
+            {kComponent, "Beta Board"}, {kGroup, c.group}, {kAttribute, c.attribute},
+            {kClassString, "WIZ|Ports|001"}, {kFileType, "DMI MIF File Name"}};
+        const std::map<std::uint32_t, std::string> typed = {
+            {kValue, "12"}, {kFileName, "/data/board.mif"}, {kLanguage, "English|US|iso8859-1"}};
         for (int guard = 0; guard < 20 && w.currentStep() != kDone; ++guard) {
-            switch (w.currentStep()) {
-                case kSystem:
-                    choose(w, connectionName_);
-                    break;
-                case kCommand:
-                    choose(w, c.command);
-                    break;
-                case kRequestMode:
-                    choose(w, c.mode);
-                    break;
-                case kComponent:
-                    choose(w, "Beta Board");
-                    break;
-                case kGroup:
-                    choose(w, c.group);
-                    break;
-                case kRow:
-                    chooseLine(w, c.rowLine);
-                    break;
-                case kAttribute:
-                    choose(w, c.attribute);
-                    break;
-                case kClassString:
-                    choose(w, "WIZ|Ports|001");
-                    break;
-                case kValue:
-                    type(w, "12");
-                    break;
-                case kFileType:
-                    choose(w, "DMI MIF File Name");
-                    break;
-                case kFileName:
-                    type(w, "/data/board.mif");
-                    break;
-                case kLanguage:
-                    type(w, "English|US|iso8859-1");
-                    break;
-                default:
-                    break;
+            const std::uint32_t step = w.currentStep();
+            if (step == kRow) {
+                chooseLine(w, c.rowLine);
+            } else if (lines.count(step) != 0) {
+                choose(w, lines.at(step));
+            } else if (typed.count(step) != 0) {
+                type(w, typed.at(step));
             }
             w.nextStep();
             if (w.currentStep() == seen.back()) {
@@ -87,6 +63,17 @@ protected:
             if (titles) titles->push_back(w.view().title);
         }
         return seen;
+    }
+
+    // From the component step of DmiSetAttribute or DmiSetMultiple: the board, its Ports group,
+    // the first row and its Label, typed as the text; then Next onto the last step.
+    static void setFirstPortLabel(WizardModel& w, const std::string& board, const std::string& text) {
+        next(w, board);
+        next(w, "Ports");
+        chooseLine(w, 1);
+        w.nextStep();
+        nextWithText(w, "Label", text);
+        EXPECT_EQ(w.currentStep(), kDone);
     }
 };
 
@@ -310,28 +297,18 @@ TEST_F(WizardModelTest, AddLangCollectsTwoFilesAndTheRecordsKeepWhatTheyHold) {
     auto w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiAddComponent");
-    next(*w, "DMI MIF File Name");
-    type(*w, "/data/one.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Name", "/data/one.mif");
     ASSERT_EQ(w->currentStep(), kDone);
     w->addLang();
     EXPECT_EQ(w->currentStep(), kFileType);
     EXPECT_EQ(w->view().title, title(3));
-    next(*w, "DMI MIF File Data");
-    type(*w, "/data/two.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Data", "/data/two.mif");
     w->done();
     // Strings and values of the records stay theirs after the wizard has moved on.
     w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiSetAttribute");
-    next(*w, "Beta Board");
-    next(*w, "Ports");
-    chooseLine(*w, 1);
-    w->nextStep();
-    next(*w, "Label");
-    type(*w, "renamed");
-    w->nextStep();
+    setFirstPortLabel(*w, "Beta Board", "renamed");
     w->done();
     w.reset();
     const auto records = telRecords();
@@ -378,13 +355,7 @@ TEST_F(WizardModelTest, TheErrorBoxMakesOneRecordHoweverOftenItIsTicked) {
     auto w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiSetMultiple");
-    next(*w, "Beta Board");
-    next(*w, "Ports");
-    chooseLine(*w, 1);
-    w->nextStep();
-    next(*w, "Label");
-    type(*w, "x");
-    w->nextStep();
+    setFirstPortLabel(*w, "Beta Board", "x");
     ASSERT_EQ(w->currentStep(), kDone);
     auto tick = [&](bool on) {
         WizardInput in;
@@ -442,9 +413,7 @@ TEST_F(WizardModelTest, ARecordOfTheErrorBoxGoesWhenTheStepsGoBackForAnotherFile
     auto w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiAddComponent");
-    next(*w, "DMI MIF File Name");
-    type(*w, "/data/one.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Name", "/data/one.mif");
     WizardInput in = w->currentInput();
     in.errorChecked = true;
     w->setInput(in);
@@ -452,9 +421,7 @@ TEST_F(WizardModelTest, ARecordOfTheErrorBoxGoesWhenTheStepsGoBackForAnotherFile
     ASSERT_NE(w->pendingRecord(), nullptr);
     w->addLang();  // the record ticked for one file would miss the second
     EXPECT_EQ(w->pendingRecord(), nullptr);
-    next(*w, "DMI MIF File Data");
-    type(*w, "/data/two.mif");
-    w->nextStep();
+    nextWithText(*w, "DMI MIF File Data", "/data/two.mif");
     EXPECT_FALSE(w->view().errorChecked);
     w->done();
     const DteTelCommand& r = *telRecords().at(0).at(0);
@@ -494,22 +461,12 @@ TEST_F(WizardModelTest, AFailedAppendFreesTheRecordOnceAndTheNextDoneStartsANewL
     auto w = newWizard();
     next(*w, connectionName_);
     next(*w, "DmiSetMultiple");
-    auto setLabel = [&](const char* board, const char* text) {
-        next(*w, board);
-        next(*w, "Ports");
-        chooseLine(*w, 1);
-        w->nextStep();
-        next(*w, "Label");
-        type(*w, text);
-        w->nextStep();
-        ASSERT_EQ(w->currentStep(), kDone);
-    };
-    setLabel("Alpha Board", "one");
+    setFirstPortLabel(*w, "Alpha Board", "one");
     w->addComp();
     ASSERT_EQ(w->commandList().count(), 1u);
     // The list goes away under the wizard (with the record appended to it).
     ASSERT_EQ(DteFreeCommandList(w->commandList().handle()), kDteSuccess);
-    setLabel("Beta Board", "two");
+    setFirstPortLabel(*w, "Beta Board", "two");
     w->done();
     ASSERT_FALSE(boxes_.shown.empty());
     EXPECT_EQ(boxes_.shown.back().caption, "Error in the DTE engine");

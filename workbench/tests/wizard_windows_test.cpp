@@ -10,8 +10,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
-#include <fstream>
-#include <sstream>
 
 #include "dialog_driver.h"
 #include "dmi/dmilink.h"
@@ -386,10 +384,7 @@ TEST_F(WizardWindows, TheTelTheWizardBuiltRunsAndLogsItsCommands) {
     main_->routeCommand(cmd::kSubmitTel);
     ASSERT_EQ(TestRunning, 1u) << (boxes_.shown.empty() ? "" : boxes_.shown.back().text);
     ASSERT_TRUE(pumpUntil([] { return TestRunning == 0; }));
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
+    const std::string lines = readFile(log);
     for (const char* command : {"DmiGetAttribute", "DmiGetMultiple", "DmiSetMultiple"}) {
         EXPECT_NE(lines.find(command), std::string::npos) << command << " not in the log:\n" << lines;
     }

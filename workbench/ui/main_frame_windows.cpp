@@ -41,6 +41,26 @@ namespace workbench {
 
 using namespace frame_support;
 
+namespace {
+
+// A new document of the template (none: nothing) in a new frame of its own, shown and active;
+// the frame, or null when the document or the frame could not be made (the document then goes).
+CChildFrame* openNewDocumentFrame(CDocTemplate* tmpl) {
+    if (!tmpl) return nullptr;
+    CDocument* doc = tmpl->createDocument();
+    if (!doc) return nullptr;
+    CChildFrame* frame = tmpl->createNewFrame(doc);
+    if (!frame) {
+        delete doc;
+        return nullptr;
+    }
+    doc->onNewDocument();
+    tmpl->initialUpdateFrame(frame, doc, true);
+    return frame;
+}
+
+}  // namespace
+
 // ---- child windows -------------------------------------------------------------------------
 
 void CMainFrame::addChildFrame(CChildFrame* frame) {
@@ -97,18 +117,9 @@ void CMainFrame::OpenEventMonitor() {
         return;
     }
     CVeltApp* app = CVeltApp::instance();
-    CDocTemplate* tmpl = app ? app->eventMonitorTemplate() : nullptr;
-    if (!tmpl) return;
-    CDocument* doc = tmpl->createDocument();
-    if (!doc) return;
-    CChildFrame* frame = tmpl->createNewFrame(doc);
-    if (!frame) {
-        delete doc;
-        return;
+    if (CChildFrame* frame = openNewDocumentFrame(app ? app->eventMonitorTemplate() : nullptr)) {
+        eventMonitorView_ = frame->activeView();
     }
-    doc->onNewDocument();
-    tmpl->initialUpdateFrame(frame, doc, true);
-    eventMonitorView_ = frame->activeView();
 }
 
 void CMainFrame::OpenTestMonitor() {
@@ -130,17 +141,8 @@ void CMainFrame::OpenTestMonitor() {
 
 void CMainFrame::OpenDatabaseBrowser(int databaseKind) {
     CVeltApp* app = CVeltApp::instance();
-    CDocTemplate* tmpl = app ? app->browserTemplate() : nullptr;
-    if (!tmpl) return;
-    CDocument* doc = tmpl->createDocument();
-    if (!doc) return;
-    CChildFrame* frame = tmpl->createNewFrame(doc);
-    if (!frame) {
-        delete doc;
-        return;
-    }
-    doc->onNewDocument();
-    tmpl->initialUpdateFrame(frame, doc, true);
+    CChildFrame* frame = openNewDocumentFrame(app ? app->browserTemplate() : nullptr);
+    if (!frame) return;
     if (auto* view = dynamic_cast<CBrowserView*>(frame->activeView())) view->SetBrowserConnection(nullptr, databaseKind);
 }
 
