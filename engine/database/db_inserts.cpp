@@ -1,6 +1,7 @@
-// The sorted inserts of the browse scan: each new record goes before the first one with a larger
-// id, else at the end, so the cache lists ids in ascending order.
-#include <mutex>
+// The browse scan's sorted inserts: each new record goes before the first one with a larger id,
+// else at the end, so the cache lists ids in ascending order. A page finds its list once under
+// the database's write guard; the single inserts are pages of one record.
+#include "database/db_inserts.h"
 
 #include "database/database.h"
 #include "engine/dte_handle.h"
@@ -8,122 +9,116 @@
 
 using namespace dte_status;
 
-namespace {
-
-// Inserts the data under the id in ascending key order; kDuplicateKey when the id is there.
-DteStatus insertSorted(DteHandle handle, std::uint32_t id, void* data)
+void DteDbListInserts::useList(DteHandle& slot, DteHandleType type)
 {
-    const std::shared_ptr<DteKeyedList> list = DteLookupHandle(handle);
-    if (!list) {
-        return kListNotFound;
+    if (slot == 0 && (slot = DteCreateHandle(type)) == 0) {
+        status_ = kDatabaseNotMade;
+        return;
     }
-    std::lock_guard guard(list->lock());
-    std::uint32_t before = 0;
-    bool duplicate = false;
-    list->forEach([&](const DteListCell& cell) {
-        if (cell.key == id) {
-            duplicate = true;
-        } else if (before == 0 && cell.key > id) {
-            before = cell.key;
-        }
-    });
-    if (duplicate) {
-        return kDuplicateKey;
+    list_ = DteLookupHandle(slot);
+    if (!list_) {
+        status_ = kListNotFound;
     }
-    std::uint32_t key = id;
-    return list->insert(key, data, before);
 }
 
-// The list handle in *slot, made with the type when missing; false when it cannot be made.
-bool ensureList(DteHandle& slot, DteHandleType type)
+DteStatus DteDbListInserts::insert(DmiId id, void* record)
 {
-    if (slot == 0) {
-        slot = DteCreateHandle(type);
+    if (status_ != kDteSuccess) {
+        return status_;
     }
-    return slot != 0;
+    const DteStatus inserted = list_->insertInOrder(id, record);
+    return inserted == kDuplicateKey ? duplicate_ : inserted;
 }
 
-}  // namespace
+DteDbComponentInserts::DteDbComponentInserts(DteHandle database) : DteDbListInserts(database, kDuplicateComponent)
+{
+    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
+        refuse(kNotADatabase);
+        return;
+    }
+    DteHandle slot = database;
+    useList(slot, dte_handle_type::kDatabase);
+}
+
+DteStatus DteDbComponentInserts::insert(DteComponentRecord* record)
+{
+    if (record == nullptr) {
+        return kNullComponent;
+    }
+    if (record->id == 0) {
+        return kInvalidComponentId;
+    }
+    return DteDbListInserts::insert(record->id, record);
+}
+
+DteDbGroupInserts::DteDbGroupInserts(DteHandle database, DmiId componentId)
+    : DteDbListInserts(database, kDuplicateGroup)
+{
+    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
+        refuse(kNotADatabaseList);
+        return;
+    }
+    DteComponentRecord* component = DteDbComponent(database, componentId);
+    if (component == nullptr) {
+        refuse(kComponentNotFound);
+        return;
+    }
+    useList(component->groups, dte_handle_type::kGroupList);
+}
+
+DteStatus DteDbGroupInserts::insert(DteGroupRecord* record)
+{
+    return record == nullptr ? kRowGroupMissing : DteDbListInserts::insert(record->id, record);
+}
+
+DteDbAttributeInserts::DteDbAttributeInserts(DteHandle database, DmiId componentId, DmiId groupId)
+    : DteDbListInserts(database, kDuplicateAttribute)
+{
+    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
+        refuse(kNotADatabaseList);
+        return;
+    }
+    DteGroupRecord* group = nullptr;
+    if (DteComponentRecord* component = DteDbComponent(database, componentId)) {
+        group = DteDbGroup(component, groupId);
+    } else {
+        refuse(kComponentNotFound);
+        return;
+    }
+    if (group == nullptr) {
+        refuse(kGroupNotFound);
+        return;
+    }
+    useList(group->attributes, dte_handle_type::kAttributeList);
+}
+
+DteStatus DteDbAttributeInserts::insert(DteAttributeRecord* record)
+{
+    return record == nullptr ? kRowAttributeMissing : DteDbListInserts::insert(record->id, record);
+}
 
 DteHandle DteDbInsertComponent(DteHandle database, DteComponentRecord* record, DteStatus* status)
 {
-    const auto report = [status](DteStatus value) {
-        if (status != nullptr) {
-            *status = value;
-        }
-    };
-    if (record == nullptr) {
-        report(kNullComponent);
-        return 0;
-    }
-    if (record->id == 0) {
-        report(kInvalidComponentId);
-        return 0;
-    }
-    if (database == 0) {
+    DteStatus result = record == nullptr ? kNullComponent : record->id == 0 ? kInvalidComponentId : kDteSuccess;
+    if (result == kDteSuccess && database == 0) {
         database = DteCreateDatabase();
-        if (database == 0) {
-            report(kDatabaseNotMade);
-            return 0;
-        }
-    } else if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
-        report(kNotADatabase);
-        return 0;
+        result = database == 0 ? kDatabaseNotMade : kDteSuccess;
     }
-    DteDbWriteGuard guard(database);
-    const DteStatus inserted = insertSorted(database, record->id, record);
-    if (inserted == kDuplicateKey) {
-        report(kDuplicateComponent);
-        return 0;
+    if (result == kDteSuccess) {
+        result = DteDbComponentInserts(database).insert(record);
     }
-    if (inserted != kDteSuccess) {
-        report(inserted);
-        return 0;
+    if (status != nullptr) {
+        *status = result;
     }
-    report(kDteSuccess);
-    return database;
+    return result == kDteSuccess ? database : 0;
 }
 
 DteStatus DteDbInsertGroup(DteHandle database, DmiId componentId, DteGroupRecord* record)
 {
-    if (record == nullptr) {
-        return kRowGroupMissing;
-    }
-    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
-        return kNotADatabaseList;
-    }
-    DteDbWriteGuard guard(database);
-    DteComponentRecord* component = DteDbComponent(database, componentId);
-    if (component == nullptr) {
-        return kComponentNotFound;
-    }
-    if (!ensureList(component->groups, dte_handle_type::kGroupList)) {
-        return kDatabaseNotMade;
-    }
-    const DteStatus inserted = insertSorted(component->groups, record->id, record);
-    return inserted == kDuplicateKey ? kDuplicateGroup : inserted;
+    return record == nullptr ? kRowGroupMissing : DteDbGroupInserts(database, componentId).insert(record);
 }
 
 DteStatus DteDbInsertAttribute(DteHandle database, DmiId componentId, DmiId groupId, DteAttributeRecord* record)
 {
-    if (record == nullptr) {
-        return kRowAttributeMissing;
-    }
-    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
-        return kNotADatabaseList;
-    }
-    DteDbWriteGuard guard(database);
-    DteComponentRecord* component = DteDbComponent(database, componentId);
-    if (component == nullptr) {
-        return kComponentNotFound;
-    }
-    DteGroupRecord* group = DteDbGroup(component, groupId);
-    if (group == nullptr) {
-        return kGroupNotFound;
-    }
-    if (!ensureList(group->attributes, dte_handle_type::kAttributeList)) {
-        return kDatabaseNotMade;
-    }
-    const DteStatus inserted = insertSorted(group->attributes, record->id, record);
-    return inserted == kDuplicateKey ? kDuplicateAttribute : inserted;
+    return record == nullptr ? kRowAttributeMissing : DteDbAttributeInserts(database, componentId, groupId).insert(record);
 }
