@@ -9,6 +9,31 @@
 
 using namespace dte_status;
 
+namespace {
+
+// The database's component list; null when the handle is no database.
+std::shared_ptr<DteKeyedList> componentsOf(DteHandle database)
+{
+    auto list = DteLookupHandle(database);
+    return list && list->type() == dte_handle_type::kDatabase ? list : nullptr;
+}
+
+// The record under the id in the list; the scan's pages name the parents in list order, so the
+// cell found last is tried first.
+template <typename Record>
+Record* near(const std::shared_ptr<DteKeyedList>& list, DmiId id)
+{
+    return list ? static_cast<Record*>(list->findNear(id)) : nullptr;
+}
+
+}  // namespace
+
+bool DteDbListInserts::useComponents(std::shared_ptr<DteKeyedList> list)
+{
+    list_ = std::move(list);
+    return list_ != nullptr;
+}
+
 void DteDbListInserts::useList(DteHandle& slot, DteHandleType type)
 {
     if (slot == 0 && (slot = DteCreateHandle(type)) == 0) {
@@ -32,12 +57,9 @@ DteStatus DteDbListInserts::insert(DmiId id, void* record)
 
 DteDbComponentInserts::DteDbComponentInserts(DteHandle database) : DteDbListInserts(database, kDuplicateComponent)
 {
-    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
+    if (!useComponents(componentsOf(database))) {
         refuse(kNotADatabase);
-        return;
     }
-    DteHandle slot = database;
-    useList(slot, dte_handle_type::kDatabase);
 }
 
 DteStatus DteDbComponentInserts::insert(DteComponentRecord* record)
@@ -54,11 +76,12 @@ DteStatus DteDbComponentInserts::insert(DteComponentRecord* record)
 DteDbGroupInserts::DteDbGroupInserts(DteHandle database, DmiId componentId)
     : DteDbListInserts(database, kDuplicateGroup)
 {
-    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
+    const auto components = componentsOf(database);
+    if (!components) {
         refuse(kNotADatabaseList);
         return;
     }
-    DteComponentRecord* component = DteDbComponent(database, componentId);
+    DteComponentRecord* component = near<DteComponentRecord>(components, componentId);
     if (component == nullptr) {
         refuse(kComponentNotFound);
         return;
@@ -74,13 +97,14 @@ DteStatus DteDbGroupInserts::insert(DteGroupRecord* record)
 DteDbAttributeInserts::DteDbAttributeInserts(DteHandle database, DmiId componentId, DmiId groupId)
     : DteDbListInserts(database, kDuplicateAttribute)
 {
-    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
+    const auto components = componentsOf(database);
+    if (!components) {
         refuse(kNotADatabaseList);
         return;
     }
     DteGroupRecord* group = nullptr;
-    if (DteComponentRecord* component = DteDbComponent(database, componentId)) {
-        group = DteDbGroup(component, groupId);
+    if (DteComponentRecord* component = near<DteComponentRecord>(components, componentId)) {
+        group = component->groups != 0 ? near<DteGroupRecord>(DteLookupHandle(component->groups), groupId) : nullptr;
     } else {
         refuse(kComponentNotFound);
         return;

@@ -24,6 +24,8 @@ protected:
     DteDbListInserts(DteHandle database, DteStatus duplicate) : guard_(database), duplicate_(duplicate) {}
     // Finds the list (made when the handle slot is 0) or records why there is none.
     void useList(DteHandle& slot, DteHandleType type);
+    // Takes the database's own list; false for none.
+    bool useComponents(std::shared_ptr<DteKeyedList> list);
     void refuse(DteStatus status) { status_ = status; }
     // 0, the page's duplicate status, status(), or a list failure.
     DteStatus insert(DmiId id, void* record);
