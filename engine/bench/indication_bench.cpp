@@ -83,25 +83,29 @@ Arrivals& arrivals()
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
-    bool armed = false;   // the next arrival stops at the gate
-    bool holding = false; // an arrival waits at it
+    std::atomic<bool> armed{false};  // the next arrival stops at the gate
+    bool holding = false;            // an arrival waits at it
     bool open = true;
 
     void arm()
     {
         std::lock_guard lock(mutex);
-        armed = true;
+        armed.store(true);
         holding = false;
         open = false;
     }
-    // Called by the receiver for each arrival: the first after arm() waits until release().
+    // Called by the receiver for each arrival: the first after arm() waits until release(); the
+    // others pass without a lock.
     void pass()
     {
-        std::unique_lock lock(mutex);
-        if (!armed) {
+        if (!armed.load()) {
             return;
         }
-        armed = false;
+        std::unique_lock lock(mutex);
+        if (!armed.load()) {
+            return;
+        }
+        armed.store(false);
         holding = true;
         changed.notify_all();
         changed.wait(lock, [this] { return open; });
@@ -114,7 +118,7 @@ struct Gate {
     void release()
     {
         std::lock_guard lock(mutex);
-        armed = false;
+        armed.store(false);
         open = true;
         changed.notify_all();
     }
