@@ -2,8 +2,11 @@
 // beside the same sequence of list calls (components, then each component's groups, then each
 // group's attributes, pragma and description asked for, every reply released) made directly
 // through dmilink from one thread, against the same in-process Service Provider. The two sides
-// take turns for eleven rounds after one round each that warms both up; each round's figure is the scan's time over the direct calls'
-// time, reported as the minimum, median and maximum.
+// take turns for eleven rounds after one round each that warms both up, the side that goes first
+// changing from round to round; each round's figure is the scan's time over the direct calls'
+// time, reported as the minimum, median and maximum. The scan's clock runs from its start to its
+// end as the scan reports it (the hand-over to an executor included); the previous round's
+// cache is deleted before either clock starts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -151,14 +154,27 @@ void BM_BrowseScanVersusDirectLists(benchmark::State& state)
     listDirectly(direct);
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            auto start = Clock::now();
-            const bool scanned = scanOnce(c);
-            const double scan = secondsSince(start);
-            cached = scanned ? cachedAttributes(c) : 0;
-            DteDeleteConnectionDatabase(c->browseCache.exchange(0));
-            start = Clock::now();
-            listed = listDirectly(direct);
-            const double lists = secondsSince(start);
+            double scan = 0;
+            double lists = 0;
+            const auto scanSide = [&] {
+                const auto start = Clock::now();
+                const bool scanned = scanOnce(c);
+                scan = secondsSince(start);
+                cached = scanned ? cachedAttributes(c) : 0;
+                DteDeleteConnectionDatabase(c->browseCache.exchange(0));
+            };
+            const auto directSide = [&] {
+                const auto start = Clock::now();
+                listed = listDirectly(direct);
+                lists = secondsSince(start);
+            };
+            if (round % 2 == 0) {
+                scanSide();
+                directSide();
+            } else {
+                directSide();
+                scanSide();
+            }
             scanTotal += scan;
             directTotal += lists;
             ratios.push_back(scan / lists);

@@ -1,6 +1,8 @@
 // The browse cache's records through the database's record operations and its write guard.
 #include "browse/cache_records.h"
 
+#include <new>
+
 #include "database/database.h"
 #include "pool/handle_table.h"
 
@@ -25,31 +27,30 @@ DteCacheInsert outcome(DteStatus status, DteStatus duplicate)
 
 DteComponentRecord* DteNewCacheComponent() { return DteNewComponentRecord(); }
 DteGroupRecord* DteNewCacheGroup() { return DteNewGroupRecord(); }
-DteAttributeRecord* DteNewCacheAttribute() { return DteNewAttributeRecord(); }
+// A cache attribute's row-value list is made with its first value (most never hold one).
+DteAttributeRecord* DteNewCacheAttribute() { return new (std::nothrow) DteAttributeRecord; }
 
-DteCacheInsert DteCacheInsertComponent(DteHandle cache, DteComponentRecord* record)
+DteCacheInsert DteCacheInsertComponent(DteDbComponentInserts& page, DteComponentRecord* record)
 {
-    DteStatus status = kDteSuccess;
-    if (DteDbInsertComponent(cache, record, &status) == 0) {
+    const DteCacheInsert result = outcome(page.insert(record), kDuplicateComponent);
+    if (result != DteCacheInsert::Added) {
         DteDeleteComponentRecord(record);
-        return outcome(status == kDteSuccess ? kNotADatabase : status, kDuplicateComponent);
     }
-    return DteCacheInsert::Added;
+    return result;
 }
 
-DteCacheInsert DteCacheInsertGroup(DteHandle cache, DmiId componentId, DteGroupRecord* record)
+DteCacheInsert DteCacheInsertGroup(DteDbGroupInserts& page, DteGroupRecord* record)
 {
-    const DteCacheInsert result = outcome(DteDbInsertGroup(cache, componentId, record), kDuplicateGroup);
+    const DteCacheInsert result = outcome(page.insert(record), kDuplicateGroup);
     if (result != DteCacheInsert::Added) {
         DteDeleteGroupRecord(record);
     }
     return result;
 }
 
-DteCacheInsert DteCacheInsertAttribute(DteHandle cache, DmiId componentId, DmiId groupId, DteAttributeRecord* record)
+DteCacheInsert DteCacheInsertAttribute(DteDbAttributeInserts& page, DteAttributeRecord* record)
 {
-    const DteCacheInsert result =
-        outcome(DteDbInsertAttribute(cache, componentId, groupId, record), kDuplicateAttribute);
+    const DteCacheInsert result = outcome(page.insert(record), kDuplicateAttribute);
     if (result != DteCacheInsert::Added) {
         DteDeleteAttributeRecord(record);
     }

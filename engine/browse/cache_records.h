@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "database/db_inserts.h"
 #include "database/db_records.h"
 
-// New records with every field as a new record has it (an attribute with its row-value list);
-// null when out of memory.
+// New records with every field as a new record has it, except that an attribute's row-value
+// list is made when a value is first stored (DteDbSetRowValue); null when out of memory.
 DteComponentRecord* DteNewCacheComponent();
 DteGroupRecord* DteNewCacheGroup();
 DteAttributeRecord* DteNewCacheAttribute();
@@ -19,9 +20,11 @@ enum class DteCacheInsert {
     ParentGone,  // the component or group it belongs to is no longer in the cache (freed)
     Failed,      // any other failure (freed)
 };
-DteCacheInsert DteCacheInsertComponent(DteHandle cache, DteComponentRecord* record);
-DteCacheInsert DteCacheInsertGroup(DteHandle cache, DmiId componentId, DteGroupRecord* record);
-DteCacheInsert DteCacheInsertAttribute(DteHandle cache, DmiId componentId, DmiId groupId, DteAttributeRecord* record);
+// Each insert goes through a page of the cache (database/db_inserts.h), made for one reply of
+// the Service Provider: the page holds the cache's write guard, so its parent stays while it lives.
+DteCacheInsert DteCacheInsertComponent(DteDbComponentInserts& page, DteComponentRecord* record);
+DteCacheInsert DteCacheInsertGroup(DteDbGroupInserts& page, DteGroupRecord* record);
+DteCacheInsert DteCacheInsertAttribute(DteDbAttributeInserts& page, DteAttributeRecord* record);
 
 // Sets (or with `add`, raises) a cached component's group count; nothing when it is gone.
 void DteCacheCountGroups(DteHandle cache, DmiId componentId, std::uint32_t count, bool add);

@@ -163,8 +163,8 @@ BrowseScan::Page BrowseScan::componentPage()
         fail(kComponents);
         return Page::Left;
     }
-    // One hold of the cache for the page's inserts (each insert's own guard nests in it).
-    const DteDbWriteGuard hold(cache_);
+    // The page's inserts under one hold of the cache.
+    DteDbComponentInserts page(cache_);
     for (std::uint32_t i = 0; i < components_.Count(); ++i) {
         if (!at(kComponents)) {
             return Page::Left;
@@ -174,9 +174,8 @@ BrowseScan::Page BrowseScan::componentPage()
             fail(kComponents);
             return Page::Left;
         }
-        record->id = components_.reply->list[i].id;
-        components_.Copy(*record);
-        const DteCacheInsert result = DteCacheInsertComponent(cache_, record);
+        components_.TakeAt(i, *record);
+        const DteCacheInsert result = DteCacheInsertComponent(page, record);
         if (result != DteCacheInsert::Added && result != DteCacheInsert::Duplicate) {
             fail(kComponents);
             return Page::Left;
@@ -217,8 +216,8 @@ BrowseScan::Page BrowseScan::groupPage(DmiId componentId)
         return Page::Left;
     }
     DteCacheCountGroups(cache_, componentId, groups_.Count(), true);
-    // One hold of the cache for the page's inserts (each insert's own guard nests in it).
-    const DteDbWriteGuard hold(cache_);
+    // The page's inserts under one hold of the cache, so the component stays while they run.
+    DteDbGroupInserts page(cache_, componentId);
     for (std::uint32_t i = 0; i < groups_.Count(); ++i) {
         if (!at(kGroups)) {
             return Page::Left;
@@ -228,9 +227,8 @@ BrowseScan::Page BrowseScan::groupPage(DmiId componentId)
             fail(kGroups);
             return Page::Left;
         }
-        record->id = groups_.reply->list[i].id;
-        groups_.Copy(*record);
-        switch (DteCacheInsertGroup(cache_, componentId, record)) {
+        groups_.TakeAt(i, *record);
+        switch (DteCacheInsertGroup(page, record)) {
         case DteCacheInsert::Added:
         case DteCacheInsert::Duplicate: break;
         case DteCacheInsert::ParentGone: return Page::Last;  // the component was taken out meanwhile
@@ -269,8 +267,8 @@ BrowseScan::Page BrowseScan::attributePage(DmiId componentId, DmiId groupId)
         fail(kAttributes);
         return Page::Left;
     }
-    // One hold of the cache for the page's inserts (each insert's own guard nests in it).
-    const DteDbWriteGuard hold(cache_);
+    // The page's inserts under one hold of the cache, so the group stays while they run.
+    DteDbAttributeInserts page(cache_, componentId, groupId);
     for (std::uint32_t i = 0; i < attributes_.Count(); ++i) {
         if (!at(kAttributes)) {
             return Page::Left;
@@ -280,9 +278,8 @@ BrowseScan::Page BrowseScan::attributePage(DmiId componentId, DmiId groupId)
             fail(kAttributes);
             return Page::Left;
         }
-        record->id = attributes_.reply->list[i].id;
-        attributes_.Copy(*record);
-        switch (DteCacheInsertAttribute(cache_, componentId, groupId, record)) {
+        attributes_.TakeAt(i, *record);
+        switch (DteCacheInsertAttribute(page, record)) {
         case DteCacheInsert::Added:
         case DteCacheInsert::Duplicate: break;
         case DteCacheInsert::ParentGone: return Page::Last;  // taken out meanwhile

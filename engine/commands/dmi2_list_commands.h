@@ -65,6 +65,9 @@ public:
     // description, pragma. Returns the id of the entry after it (0 after the last); when no entry
     // has the id, the record's fields are cleared and 0 is returned.
     DmiId Copy(DteComponentRecord& record) const;
+    // The browse scan's copy: entry `index` (below Count()) into the record as Copy puts it, its
+    // strings moved from the reply into the record rather than copied (the reply keeps null there).
+    void TakeAt(std::uint32_t index, DteComponentRecord& record);
 
     MemoryContext context;
 };
@@ -137,6 +140,8 @@ public:
     // As the component reader: id, name, class name, description, pragma, key count and a new
     // array of the key ids (null without keys).
     DmiId Copy(DteGroupRecord& record) const;
+    // As the component reader's TakeAt, with the key ids copied.
+    void TakeAt(std::uint32_t index, DteGroupRecord& record);
 
     MemoryContext context;
 };
@@ -162,6 +167,8 @@ public:
     // maximum size (one more for a DisplayString, room for its NUL), the enumeration's count and
     // a new array of {value, name copy} (none without an enumeration list).
     DmiId Copy(DteAttributeRecord& record) const;
+    // As the component reader's TakeAt; the enumeration's names are moved too.
+    void TakeAt(std::uint32_t index, DteAttributeRecord& record);
 
     MemoryContext context;
 };

@@ -28,6 +28,14 @@ void copyString(DmiString*& field, const DmiString* source)
     }
 }
 
+// The source's string moves into the field (its old string freed); the source is left null.
+void takeString(DmiString*& field, DmiString*& source)
+{
+    DteFreeDmiString(field);
+    field = source;
+    source = nullptr;
+}
+
 void clearString(DmiString*& field)
 {
     DteFreeDmiString(field);
@@ -87,8 +95,10 @@ void copyKeyIds(DteGroupRecord& record, const DmiAttributeIds* keys)
     record.keyCount = keys->count;
 }
 
-// A new array of {value, name copy} (none without an enumeration list).
-void copyEnumeration(DteAttributeRecord& record, const DmiEnumList* list)
+// A new array of {value, name} (none without an enumeration list); put(field, name) copies or
+// moves each name.
+template <class List, class Put>
+void fillEnumeration(DteAttributeRecord& record, List* list, Put put)
 {
     freeEnumeration(record);
     if (list == nullptr || list->count == 0 || list->list == nullptr) {
@@ -101,8 +111,45 @@ void copyEnumeration(DteAttributeRecord& record, const DmiEnumList* list)
     record.enumCount = list->count;
     for (std::uint32_t i = 0; i < list->count; ++i) {
         record.enumeration[i].value = list->list[i].value;
-        copyString(record.enumeration[i].name, list->list[i].name);
+        put(record.enumeration[i].name, list->list[i].name);
     }
+}
+
+// An entry's fields into its record; put(field, string) copies or moves each string.
+template <class Record, class Entry, class Put>
+void fillNamed(Record& record, Entry& entry, Put put)
+{
+    record.id = entry.id;
+    put(record.name, entry.name);
+    put(record.description, entry.description);
+    put(record.pragma, entry.pragma);
+}
+
+template <class Entry, class Put>
+void fill(DteComponentRecord& record, Entry& entry, Put put)
+{
+    fillNamed(record, entry, put);
+}
+
+template <class Entry, class Put>
+void fill(DteGroupRecord& record, Entry& entry, Put put)
+{
+    fillNamed(record, entry, put);
+    put(record.className, entry.className);
+    copyKeyIds(record, entry.keyList);
+}
+
+template <class Entry, class Put>
+void fill(DteAttributeRecord& record, Entry& entry, Put put)
+{
+    fillNamed(record, entry, put);
+    record.storage = entry.storage;
+    record.type = entry.type;
+    record.access = entry.access;
+    // Room for a DisplayString's NUL (a size that cannot grow stays as listed).
+    const bool roomForNul = entry.type == DMI_DATATYPE_DISPLAYSTRING && entry.maxSize != UINT32_MAX;
+    record.maxSize = roomForNul ? entry.maxSize + 1 : entry.maxSize;
+    fillEnumeration(record, entry.enumList, put);
 }
 
 }  // namespace
@@ -130,10 +177,7 @@ DmiId Dmi2ListComponentsCmd::Copy(DteComponentRecord& record) const
         clearString(record.pragma);
         return 0;
     }
-    record.id = entry->id;
-    copyString(record.name, entry->name);
-    copyString(record.description, entry->description);
-    copyString(record.pragma, entry->pragma);
+    fill(record, *entry, copyString);
     return next;
 }
 
@@ -150,12 +194,7 @@ DmiId Dmi2ListGroupsCmd::Copy(DteGroupRecord& record) const
         freeKeyIds(record);
         return 0;
     }
-    record.id = entry->id;
-    copyString(record.name, entry->name);
-    copyString(record.className, entry->className);
-    copyString(record.description, entry->description);
-    copyString(record.pragma, entry->pragma);
-    copyKeyIds(record, entry->keyList);
+    fill(record, *entry, copyString);
     return next;
 }
 
@@ -175,16 +214,21 @@ DmiId Dmi2ListAttributesCmd::Copy(DteAttributeRecord& record) const
         freeEnumeration(record);
         return 0;
     }
-    record.id = entry->id;
-    copyString(record.name, entry->name);
-    copyString(record.description, entry->description);
-    copyString(record.pragma, entry->pragma);
-    record.storage = entry->storage;
-    record.type = entry->type;
-    record.access = entry->access;
-    // Room for a DisplayString's NUL (a size that cannot grow stays as listed).
-    const bool roomForNul = entry->type == DMI_DATATYPE_DISPLAYSTRING && entry->maxSize != UINT32_MAX;
-    record.maxSize = roomForNul ? entry->maxSize + 1 : entry->maxSize;
-    copyEnumeration(record, entry->enumList);
+    fill(record, *entry, copyString);
     return next;
+}
+
+void Dmi2ListComponentsCmd::TakeAt(std::uint32_t index, DteComponentRecord& record)
+{
+    fill(record, reply->list[index], takeString);
+}
+
+void Dmi2ListGroupsCmd::TakeAt(std::uint32_t index, DteGroupRecord& record)
+{
+    fill(record, reply->list[index], takeString);
+}
+
+void Dmi2ListAttributesCmd::TakeAt(std::uint32_t index, DteAttributeRecord& record)
+{
+    fill(record, reply->list[index], takeString);
 }

@@ -63,7 +63,8 @@ DteStatus DteDbInsertAttribute(DteHandle database, DmiId componentId, DmiId grou
 // guard. False only when memory failed.
 bool DteDbStoreRowValue(DteGroupRecord* group, const DmiAttributeData& value, std::uint32_t row);
 // Sets the attribute's value of the row (making it when missing, replacing the one there, never a
-// second value for one row). The caller holds the guard. False when memory failed.
+// second value for one row; the attribute's row-value list is made when it has none). The caller
+// holds the guard. False when memory failed.
 bool DteDbSetRowValue(DteAttributeRecord* attribute, std::uint32_t row, const DmiDataUnion& value);
 
 // For entry i of the values (i from 0 to count - 1), the group's i-th key attribute and its value

@@ -52,7 +52,10 @@ DmiId DteDbLastComponentId(DteHandle database)
 
 bool DteDbSetRowValue(DteAttributeRecord* attribute, std::uint32_t row, const DmiDataUnion& value)
 {
-    if (attribute == nullptr || attribute->rowValues == 0) {
+    if (attribute == nullptr) {
+        return false;
+    }
+    if (attribute->rowValues == 0 && (attribute->rowValues = DteCreateHandle(dte_handle_type::kRowValues)) == 0) {
         return false;
     }
     auto* existing = static_cast<DmiDataUnion*>(DteHandleFind(attribute->rowValues, row));

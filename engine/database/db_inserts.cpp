@@ -1,6 +1,7 @@
-// The sorted inserts of the browse scan: each new record goes before the first one with a larger
-// id, else at the end, so the cache lists ids in ascending order.
-#include <mutex>
+// The browse scan's sorted inserts: each new record goes before the first one with a larger id,
+// else at the end, so the cache lists ids in ascending order. A page finds its list once under
+// the database's write guard; the single inserts are pages of one record.
+#include "database/db_inserts.h"
 
 #include "database/database.h"
 #include "engine/dte_handle.h"
@@ -10,120 +11,138 @@ using namespace dte_status;
 
 namespace {
 
-// Inserts the data under the id in ascending key order; kDuplicateKey when the id is there.
-DteStatus insertSorted(DteHandle handle, std::uint32_t id, void* data)
+// The database's component list; null when the handle is no database.
+std::shared_ptr<DteKeyedList> componentsOf(DteHandle database)
 {
-    const std::shared_ptr<DteKeyedList> list = DteLookupHandle(handle);
-    if (!list) {
-        return kListNotFound;
-    }
-    std::lock_guard guard(list->lock());
-    std::uint32_t before = 0;
-    bool duplicate = false;
-    list->forEach([&](const DteListCell& cell) {
-        if (cell.key == id) {
-            duplicate = true;
-        } else if (before == 0 && cell.key > id) {
-            before = cell.key;
-        }
-    });
-    if (duplicate) {
-        return kDuplicateKey;
-    }
-    std::uint32_t key = id;
-    return list->insert(key, data, before);
+    auto list = DteLookupHandle(database);
+    return list && list->type() == dte_handle_type::kDatabase ? list : nullptr;
 }
 
-// The list handle in *slot, made with the type when missing; false when it cannot be made.
-bool ensureList(DteHandle& slot, DteHandleType type)
+// The record under the id in the list; the scan's pages name the parents in list order, so the
+// cell found last is tried first.
+template <typename Record>
+Record* near(const std::shared_ptr<DteKeyedList>& list, DmiId id)
 {
-    if (slot == 0) {
-        slot = DteCreateHandle(type);
-    }
-    return slot != 0;
+    return list ? static_cast<Record*>(list->findNear(id)) : nullptr;
 }
 
 }  // namespace
 
-DteHandle DteDbInsertComponent(DteHandle database, DteComponentRecord* record, DteStatus* status)
+bool DteDbListInserts::useComponents(std::shared_ptr<DteKeyedList> list)
 {
-    const auto report = [status](DteStatus value) {
-        if (status != nullptr) {
-            *status = value;
-        }
-    };
+    list_ = std::move(list);
+    return list_ != nullptr;
+}
+
+void DteDbListInserts::useList(DteHandle& slot, DteHandleType type)
+{
+    if (slot == 0 && (slot = DteCreateHandle(type)) == 0) {
+        status_ = kDatabaseNotMade;
+        return;
+    }
+    list_ = DteLookupHandle(slot);
+    if (!list_) {
+        status_ = kListNotFound;
+    }
+}
+
+DteStatus DteDbListInserts::insert(DmiId id, void* record)
+{
+    if (status_ != kDteSuccess) {
+        return status_;
+    }
+    const DteStatus inserted = list_->insertInOrder(id, record);
+    return inserted == kDuplicateKey ? duplicate_ : inserted;
+}
+
+DteDbComponentInserts::DteDbComponentInserts(DteHandle database) : DteDbListInserts(database, kDuplicateComponent)
+{
+    if (!useComponents(componentsOf(database))) {
+        refuse(kNotADatabase);
+    }
+}
+
+DteStatus DteDbComponentInserts::insert(DteComponentRecord* record)
+{
     if (record == nullptr) {
-        report(kNullComponent);
-        return 0;
+        return kNullComponent;
     }
     if (record->id == 0) {
-        report(kInvalidComponentId);
-        return 0;
+        return kInvalidComponentId;
     }
-    if (database == 0) {
+    return DteDbListInserts::insert(record->id, record);
+}
+
+DteDbGroupInserts::DteDbGroupInserts(DteHandle database, DmiId componentId)
+    : DteDbListInserts(database, kDuplicateGroup)
+{
+    const auto components = componentsOf(database);
+    if (!components) {
+        refuse(kNotADatabaseList);
+        return;
+    }
+    DteComponentRecord* component = near<DteComponentRecord>(components, componentId);
+    if (component == nullptr) {
+        refuse(kComponentNotFound);
+        return;
+    }
+    useList(component->groups, dte_handle_type::kGroupList);
+}
+
+DteStatus DteDbGroupInserts::insert(DteGroupRecord* record)
+{
+    return record == nullptr ? kRowGroupMissing : DteDbListInserts::insert(record->id, record);
+}
+
+DteDbAttributeInserts::DteDbAttributeInserts(DteHandle database, DmiId componentId, DmiId groupId)
+    : DteDbListInserts(database, kDuplicateAttribute)
+{
+    const auto components = componentsOf(database);
+    if (!components) {
+        refuse(kNotADatabaseList);
+        return;
+    }
+    DteGroupRecord* group = nullptr;
+    if (DteComponentRecord* component = near<DteComponentRecord>(components, componentId)) {
+        group = component->groups != 0 ? near<DteGroupRecord>(DteLookupHandle(component->groups), groupId) : nullptr;
+    } else {
+        refuse(kComponentNotFound);
+        return;
+    }
+    if (group == nullptr) {
+        refuse(kGroupNotFound);
+        return;
+    }
+    useList(group->attributes, dte_handle_type::kAttributeList);
+}
+
+DteStatus DteDbAttributeInserts::insert(DteAttributeRecord* record)
+{
+    return record == nullptr ? kRowAttributeMissing : DteDbListInserts::insert(record->id, record);
+}
+
+DteHandle DteDbInsertComponent(DteHandle database, DteComponentRecord* record, DteStatus* status)
+{
+    DteStatus result = record == nullptr ? kNullComponent : record->id == 0 ? kInvalidComponentId : kDteSuccess;
+    if (result == kDteSuccess && database == 0) {
         database = DteCreateDatabase();
-        if (database == 0) {
-            report(kDatabaseNotMade);
-            return 0;
-        }
-    } else if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
-        report(kNotADatabase);
-        return 0;
+        result = database == 0 ? kDatabaseNotMade : kDteSuccess;
     }
-    DteDbWriteGuard guard(database);
-    const DteStatus inserted = insertSorted(database, record->id, record);
-    if (inserted == kDuplicateKey) {
-        report(kDuplicateComponent);
-        return 0;
+    if (result == kDteSuccess) {
+        result = DteDbComponentInserts(database).insert(record);
     }
-    if (inserted != kDteSuccess) {
-        report(inserted);
-        return 0;
+    if (status != nullptr) {
+        *status = result;
     }
-    report(kDteSuccess);
-    return database;
+    return result == kDteSuccess ? database : 0;
 }
 
 DteStatus DteDbInsertGroup(DteHandle database, DmiId componentId, DteGroupRecord* record)
 {
-    if (record == nullptr) {
-        return kRowGroupMissing;
-    }
-    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
-        return kNotADatabaseList;
-    }
-    DteDbWriteGuard guard(database);
-    DteComponentRecord* component = DteDbComponent(database, componentId);
-    if (component == nullptr) {
-        return kComponentNotFound;
-    }
-    if (!ensureList(component->groups, dte_handle_type::kGroupList)) {
-        return kDatabaseNotMade;
-    }
-    const DteStatus inserted = insertSorted(component->groups, record->id, record);
-    return inserted == kDuplicateKey ? kDuplicateGroup : inserted;
+    return record == nullptr ? kRowGroupMissing : DteDbGroupInserts(database, componentId).insert(record);
 }
 
 DteStatus DteDbInsertAttribute(DteHandle database, DmiId componentId, DmiId groupId, DteAttributeRecord* record)
 {
-    if (record == nullptr) {
-        return kRowAttributeMissing;
-    }
-    if (DteGetHandleType(database) != dte_handle_type::kDatabase) {
-        return kNotADatabaseList;
-    }
-    DteDbWriteGuard guard(database);
-    DteComponentRecord* component = DteDbComponent(database, componentId);
-    if (component == nullptr) {
-        return kComponentNotFound;
-    }
-    DteGroupRecord* group = DteDbGroup(component, groupId);
-    if (group == nullptr) {
-        return kGroupNotFound;
-    }
-    if (!ensureList(group->attributes, dte_handle_type::kAttributeList)) {
-        return kDatabaseNotMade;
-    }
-    const DteStatus inserted = insertSorted(group->attributes, record->id, record);
-    return inserted == kDuplicateKey ? kDuplicateAttribute : inserted;
+    return record == nullptr ? kRowAttributeMissing : DteDbAttributeInserts(database, componentId, groupId).insert(record);
 }

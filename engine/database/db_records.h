@@ -92,7 +92,8 @@ struct DteAttributeRecord {
     DteCommandFlags flags;
     DteValueRange* ranges = nullptr;
     DteEnumEntry* enumeration = nullptr;  // enumCount entries
-    DteHandle rowValues = 0;           // row number (from 1) -> DmiDataUnion owned by the list
+    DteHandle rowValues = 0;           // row number (from 1) -> DmiDataUnion owned by the list (a
+                                       // browse cache attribute gets it with its first value)
 };
 
 // The fact words (indexes into DteCommandFlags::words).

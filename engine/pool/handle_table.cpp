@@ -66,9 +66,15 @@ DteHandle DteCreateHandle(DteHandleType type)
     try {
         auto list = std::make_shared<DteKeyedList>(type);
         std::lock_guard guard(t.lock);
-        do {
+        ++t.lastHandle;
+        if (t.lastHandle != 0 && (t.lists.empty() || t.lists.rbegin()->first < t.lastHandle)) {
+            // Above every live handle (always, until the counter wraps): it goes at the end.
+            t.lists.emplace_hint(t.lists.end(), t.lastHandle, std::move(list));
+            return t.lastHandle;
+        }
+        while (t.lastHandle == 0 || t.lists.count(t.lastHandle) != 0) {
             ++t.lastHandle;
-        } while (t.lastHandle == 0 || t.lists.count(t.lastHandle) != 0);
+        }
         t.lists.emplace(t.lastHandle, std::move(list));
         return t.lastHandle;
     } catch (const std::bad_alloc&) {

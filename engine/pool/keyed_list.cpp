@@ -87,6 +87,29 @@ DteStatus DteKeyedList::insert(std::uint32_t& key, void* data, std::uint32_t bef
     return kDteSuccess;
 }
 
+DteStatus DteKeyedList::insertInOrder(std::uint32_t key, void* data)
+{
+    std::lock_guard guard(lock_);
+    auto before = cells_.end();
+    if (!cells_.empty() && cells_.back().key >= key) {
+        // Every cell before the one inserted last has a smaller key than it.
+        before = walkValid_ && walk_->key < key ? std::next(walk_) : cells_.begin();
+        while (before->key < key) {
+            ++before;
+        }
+        if (before->key == key) {
+            return kDuplicateKey;
+        }
+    }
+    try {
+        walk_ = cells_.insert(before, DteListCell{0, key, 1, data});
+    } catch (const std::bad_alloc&) {
+        return kNoListCell;
+    }
+    walkValid_ = true;
+    return kDteSuccess;
+}
+
 DteStatus DteKeyedList::remove(std::uint32_t key)
 {
     std::lock_guard guard(lock_);
@@ -104,6 +127,25 @@ void* DteKeyedList::find(std::uint32_t key)
     std::lock_guard guard(lock_);
     auto it = findCell(key);
     return it == cells_.end() ? nullptr : it->data;
+}
+
+void* DteKeyedList::findNear(std::uint32_t key)
+{
+    std::lock_guard guard(lock_);
+    auto it = cells_.end();
+    if (walkValid_ && walk_->key == key) {
+        it = walk_;
+    } else if (walkValid_ && std::next(walk_) != cells_.end() && std::next(walk_)->key == key) {
+        it = std::next(walk_);
+    } else {
+        it = findCell(key);
+    }
+    if (it == cells_.end()) {
+        return nullptr;
+    }
+    walk_ = it;
+    walkValid_ = true;
+    return it->data;
 }
 
 bool DteKeyedList::hasKey(std::uint32_t key)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <mutex>
 
@@ -52,8 +53,16 @@ public:
     // A key of 0 first receives the next key; the cell goes before the cell with beforeKey, or
     // at the end when beforeKey is 0 or the list is empty.
     DteStatus insert(std::uint32_t& key, void* data, std::uint32_t beforeKey);
+    // For a list kept in ascending key order with unique keys (only this insert adds to it): the
+    // cell goes before the first cell with a larger key, or at the end; kDuplicateKey when the
+    // key is there. A key above the last one is appended at once, and a run of ascending keys
+    // takes one step each (the walk starts after the cell inserted last).
+    DteStatus insertInOrder(std::uint32_t key, void* data);
     DteStatus remove(std::uint32_t key);
     void* find(std::uint32_t key);
+    // find() for lists of unique keys read in order (row after row): the cell handed out last
+    // and the one after it are tried before a walk from the start; the cell found is kept.
+    void* findNear(std::uint32_t key);
     bool hasKey(std::uint32_t key);
     void* first(std::uint32_t& key);
     void* last(std::uint32_t& key);
@@ -82,17 +91,29 @@ public:
     // Removes, in one walk under the lock, every cell for whose data take(data) is true.
     template <typename Take>
     void removeIf(Take take);
+    // Walks by data, for lists whose data are told apart by `at` (records with unique ids): the
+    // data of the first cell that wanted(data) accepts, from the start, or after the first cell
+    // whose data at(data) accepts (null when none does or none follows). Cells without data are
+    // passed over. The cell handed out is kept, so a walk that asks for the data after the data
+    // handed out last takes one step per call.
+    template <typename Wanted>
+    void* firstData(Wanted wanted);
+    template <typename At, typename Wanted>
+    void* dataAfter(At at, Wanted wanted);
 
 private:
     using Cells = std::list<DteListCell>;
     Cells::iterator findCell(std::uint32_t key);
+    template <typename Wanted>
+    void* keepFirstWanted(Cells::iterator from, Wanted wanted);
     std::uint32_t issueKey();
     void forgetWalk() { walkValid_ = false; }
 
     DteListLock lock_;
     Cells cells_;
-    // The cell that first() or next() handed out last; forgotten whenever cells are removed or
-    // leave the list (moves within the list keep it pointing at its cell).
+    // The cell that first(), next(), findNear(), firstData(), dataAfter() or insertInOrder()
+    // handed out or made last; forgotten whenever cells are removed or leave the list (moves
+    // within the list keep it pointing at its cell). Each user checks it before relying on it.
     Cells::iterator walk_{};
     bool walkValid_ = false;
     DteHandleType type_;
@@ -125,4 +146,42 @@ void DteKeyedList::removeIf(Take take)
     std::lock_guard guard(lock_);
     forgetWalk();
     cells_.remove_if([&take](const DteListCell& cell) { return take(cell.data); });
+}
+
+template <typename Wanted>
+void* DteKeyedList::keepFirstWanted(Cells::iterator from, Wanted wanted)
+{
+    for (auto it = from; it != cells_.end(); ++it) {
+        if (it->data != nullptr && wanted(it->data)) {
+            walk_ = it;
+            walkValid_ = true;
+            return it->data;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Wanted>
+void* DteKeyedList::firstData(Wanted wanted)
+{
+    std::lock_guard guard(lock_);
+    return keepFirstWanted(cells_.begin(), wanted);
+}
+
+template <typename At, typename Wanted>
+void* DteKeyedList::dataAfter(At at, Wanted wanted)
+{
+    std::lock_guard guard(lock_);
+    auto it = cells_.begin();
+    if (walkValid_ && walk_->data != nullptr && at(walk_->data)) {
+        it = walk_;
+    } else {
+        while (it != cells_.end() && (it->data == nullptr || !at(it->data))) {
+            ++it;
+        }
+        if (it == cells_.end()) {
+            return nullptr;
+        }
+    }
+    return keepFirstWanted(std::next(it), wanted);
 }

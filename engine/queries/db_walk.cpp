@@ -4,24 +4,17 @@
 namespace {
 
 // The first record that `wanted` accepts after the one with the id (from the start for
-// `fromStart`); null at the end or when no record has the id.
+// `fromStart`); null at the end or when no record has the id. Ids are unique within a list, so a
+// walk that asks for the record after the one it was given last takes one step per call.
 template <typename Record, typename Wanted>
 Record* after(DteKeyedList& list, bool fromStart, DmiId id, Wanted wanted)
 {
-    Record* found = nullptr;
-    bool passed = fromStart;
-    list.forEach([&](DteListCell& cell) {
-        auto* record = static_cast<Record*>(cell.data);
-        if (found != nullptr || record == nullptr) {
-            return;
-        }
-        if (!passed) {
-            passed = record->id == id;
-        } else if (wanted(*record)) {
-            found = record;
-        }
-    });
-    return found;
+    const auto accepts = [&wanted](void* data) { return wanted(*static_cast<const Record*>(data)); };
+    if (fromStart) {
+        return static_cast<Record*>(list.firstData(accepts));
+    }
+    const auto named = [id](void* data) { return static_cast<const Record*>(data)->id == id; };
+    return static_cast<Record*>(list.dataAfter(named, accepts));
 }
 
 template <typename Record>
@@ -32,6 +25,16 @@ Record* afterIn(DteHandle handle, bool fromStart, DmiId id)
 }
 
 bool installed(const DteComponentRecord& c) { return c.installed == 1; }
+
+// The record under the key in the list; keys are the records' unique ids, and the windows ask for
+// one record many times in a row (every group or attribute read names its component), so the
+// cell found last is tried first.
+template <typename Record>
+Record* near(DteHandle handle, DmiId id)
+{
+    auto list = handle != 0 ? DteLookupHandle(handle) : nullptr;
+    return list ? static_cast<Record*>(list->findNear(id)) : nullptr;
+}
 
 }  // namespace
 
@@ -44,7 +47,10 @@ DteDbRead::DteDbRead(DteHandle database) : guard_(database)
     }
 }
 
-DteComponentRecord* DteDbRead::component(DmiId id) const { return isDatabase() ? DteDbComponent(database_, id) : nullptr; }
+DteComponentRecord* DteDbRead::component(DmiId id) const
+{
+    return isDatabase() ? static_cast<DteComponentRecord*>(list_->findNear(id)) : nullptr;
+}
 
 DteComponentRecord* DteDbRead::firstComponent(bool installedOnly) const
 {
@@ -62,7 +68,10 @@ DteComponentRecord* DteDbRead::componentAfter(DmiId id, bool installedOnly) cons
     return after<DteComponentRecord>(*list_, false, id, [&](const DteComponentRecord& c) { return !installedOnly || installed(c); });
 }
 
-DteGroupRecord* DteDbRead::group(const DteComponentRecord& component, DmiId id) { return DteDbGroup(&component, id); }
+DteGroupRecord* DteDbRead::group(const DteComponentRecord& component, DmiId id)
+{
+    return near<DteGroupRecord>(component.groups, id);
+}
 
 DteGroupRecord* DteDbRead::firstGroup(const DteComponentRecord& component)
 {
@@ -74,7 +83,10 @@ DteGroupRecord* DteDbRead::groupAfter(const DteComponentRecord& component, DmiId
     return afterIn<DteGroupRecord>(component.groups, false, id);
 }
 
-DteAttributeRecord* DteDbRead::attribute(const DteGroupRecord& group, DmiId id) { return DteDbAttribute(&group, id); }
+DteAttributeRecord* DteDbRead::attribute(const DteGroupRecord& group, DmiId id)
+{
+    return near<DteAttributeRecord>(group.attributes, id);
+}
 
 DteAttributeRecord* DteDbRead::firstAttribute(const DteGroupRecord& group)
 {
@@ -88,5 +100,6 @@ DteAttributeRecord* DteDbRead::attributeAfter(const DteGroupRecord& group, DmiId
 
 DmiDataUnion* DteDbRead::rowValue(const DteAttributeRecord& attribute, std::uint32_t row)
 {
-    return row != 0 ? DteDbRowValue(&attribute, row) : nullptr;
+    // Row values are keyed by their unique row numbers, and the windows read them row after row.
+    return row != 0 ? near<DmiDataUnion>(attribute.rowValues, row) : nullptr;
 }

@@ -38,6 +38,28 @@ TEST(DatabaseRecords, NewRecordsStartAsTheirFieldsSay)
     DteDeleteAttributeRecord(a);
 }
 
+TEST(DatabaseRecords, ASetRowValueMakesTheRowListOfARecordWithoutOne)
+{
+    // Browse cache attributes get their row list with their first value.
+    DteAttributeRecord a;
+    a.id = 4;
+    a.type = DMI_DATATYPE_INTEGER;
+    DmiDataUnion value{};
+    value.type = DMI_DATATYPE_INTEGER;
+    value.value.integer = 42;
+    EXPECT_EQ(DteDbRowValue(&a, 2), nullptr);
+    ASSERT_TRUE(DteDbSetRowValue(&a, 2, value));
+    EXPECT_EQ(DteGetHandleType(a.rowValues), dte_handle_type::kRowValues);
+    value.value.integer = 43;
+    ASSERT_TRUE(DteDbSetRowValue(&a, 2, value)) << "the second set replaces the value";
+    ASSERT_NE(DteDbRowValue(&a, 2), nullptr);
+    EXPECT_EQ(DteDbRowValue(&a, 2)->value.integer, 43);
+    EXPECT_EQ(DteHandleCount(a.rowValues), 1u);
+    const DteHandle values = a.rowValues;
+    DteFreeAttributeRecord(&a);
+    EXPECT_EQ(DteGetHandleType(values), dte_handle_type::kNone);
+}
+
 TEST(DatabaseRecords, FreeingAComponentFreesEverythingItHolds)
 {
     // The leak checker of the sanitizer builds sees what is left; here the tracked ranges count.

@@ -310,6 +310,153 @@ TEST_F(Handles, StableSortRekeyAndRenumber)
     EXPECT_EQ(DteHandleSetData(h, 99, &values[7]), kCellNotFound);
 }
 
+// Keys of a plain list in order.
+std::vector<std::uint32_t> keysIn(DteKeyedList& list)
+{
+    std::vector<std::uint32_t> keys;
+    list.forEach([&](const DteListCell& cell) { keys.push_back(cell.key); });
+    return keys;
+}
+
+TEST(OrderedInserts, KeepAscendingKeysWhateverTheOrderOfArrival)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> arrivals;
+        std::vector<std::uint32_t> duplicates;  // arrivals refused, in order
+        std::vector<std::uint32_t> keys;
+    };
+    const std::vector<Case> cases = {
+        {"Ascending", {1, 2, 3, 7, 9}, {}, {1, 2, 3, 7, 9}},
+        {"Descending", {9, 7, 3, 1}, {}, {1, 3, 7, 9}},
+        {"Mixed", {5, 2, 9, 7, 1, 8, 3}, {}, {1, 2, 3, 5, 7, 8, 9}},
+        {"DuplicatesAtEveryPlace", {4, 6, 8, 4, 6, 8, 5, 5, 9, 1, 1}, {4, 6, 8, 5, 1}, {1, 4, 5, 6, 8, 9}},
+        {"ARescanOfTheSameRun", {2, 4, 6, 2, 4, 6, 7}, {2, 4, 6}, {2, 4, 6, 7}},
+        {"BelowTheCellInsertedLast", {10, 20, 30, 25, 15, 5, 16}, {}, {5, 10, 15, 16, 20, 25, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DteKeyedList list(kAttributeList);
+        int value = 0;
+        std::vector<std::uint32_t> refused;
+        for (std::uint32_t key : c.arrivals) {
+            const DteStatus status = list.insertInOrder(key, &value);
+            ASSERT_TRUE(status == kDteSuccess || status == kDuplicateKey) << status;
+            if (status == kDuplicateKey) {
+                refused.push_back(key);
+            }
+        }
+        EXPECT_EQ(refused, c.duplicates);
+        EXPECT_EQ(keysIn(list), c.keys);
+    }
+}
+
+TEST(OrderedInserts, ARemovalOrAnotherWalkBetweenInsertsChangesNothing)
+{
+    DteKeyedList list(kAttributeList);
+    int value = 0;
+    for (std::uint32_t key : {10u, 20u, 30u, 40u}) {
+        ASSERT_EQ(list.insertInOrder(key, &value), kDteSuccess);
+    }
+    ASSERT_EQ(list.insertInOrder(25, &value), kDteSuccess);
+    ASSERT_EQ(list.remove(25), kDteSuccess) << "the cell inserted last goes";
+    EXPECT_EQ(list.insertInOrder(27, &value), kDteSuccess);
+    std::uint32_t key = 0;
+    list.first(key);  // another walk takes the list's place: 10
+    EXPECT_EQ(list.insertInOrder(35, &value), kDteSuccess);
+    EXPECT_EQ(list.insertInOrder(20, &value), kDuplicateKey);
+    EXPECT_EQ(list.insertInOrder(5, &value), kDteSuccess);
+    EXPECT_EQ(keysIn(list), (std::vector<std::uint32_t>{5, 10, 20, 27, 30, 35, 40}));
+}
+
+// Records told apart by their ids, as the database readers walk them.
+struct Named {
+    std::uint32_t id;
+    bool wanted;
+};
+
+// The ids a walk by firstData/dataAfter hands out, asking each time after the id it was given.
+std::vector<std::uint32_t> walkByData(DteKeyedList& list, bool wantedOnly)
+{
+    const auto wanted = [wantedOnly](void* data) { return !wantedOnly || static_cast<Named*>(data)->wanted; };
+    std::vector<std::uint32_t> ids;
+    for (auto* n = static_cast<Named*>(list.firstData(wanted)); n != nullptr;) {
+        ids.push_back(n->id);
+        const std::uint32_t id = n->id;
+        n = static_cast<Named*>(list.dataAfter([id](void* data) { return static_cast<Named*>(data)->id == id; }, wanted));
+    }
+    return ids;
+}
+
+TEST(WalksByData, HandTheSameRecordsAsAWalkFromTheStartEachTime)
+{
+    std::vector<Named> records;
+    for (std::uint32_t i = 1; i <= 3000; ++i) {
+        records.push_back(Named{i * 3, i % 7 != 0});
+    }
+    DteKeyedList list(kDatabase);
+    for (Named& n : records) {
+        ASSERT_EQ(list.append(n.id, &n), kDteSuccess);
+    }
+    ASSERT_EQ(list.append(99999, nullptr), kDteSuccess);  // a cell without data is passed over
+    std::vector<std::uint32_t> all;
+    std::vector<std::uint32_t> wanted;
+    for (const Named& n : records) {
+        all.push_back(n.id);
+        if (n.wanted) {
+            wanted.push_back(n.id);
+        }
+    }
+    EXPECT_EQ(walkByData(list, false), all);
+    EXPECT_EQ(walkByData(list, true), wanted);
+
+    // Two walks that take turns each find their place again.
+    const auto after = [&list](std::uint32_t id) {
+        auto* n = static_cast<Named*>(list.dataAfter([id](void* d) { return static_cast<Named*>(d)->id == id; },
+                                                     [](void*) { return true; }));
+        return n != nullptr ? n->id : 0u;
+    };
+    std::uint32_t a = 3;
+    std::uint32_t b = 4500;
+    for (int step = 0; step < 100; ++step) {
+        a = after(a);
+        b = after(b);
+    }
+    EXPECT_EQ(a, 303u);
+    EXPECT_EQ(b, 4800u);
+    EXPECT_EQ(after(1), 0u) << "no record has the id";
+    EXPECT_EQ(after(9000), 0u) << "the last record";
+
+    // The record just handed out goes: the next ask searches from the start.
+    ASSERT_EQ(after(9), 12u);
+    ASSERT_EQ(list.remove(12), kDteSuccess);
+    EXPECT_EQ(after(12), 0u);
+    EXPECT_EQ(after(9), 15u);
+}
+
+TEST(WalksByData, FindNearReadsRowAfterRowAndAnyRowAtAll)
+{
+    DteKeyedList list(kRowValues);
+    std::vector<int> values(500);
+    for (std::uint32_t row = 1; row <= values.size(); ++row) {
+        values[row - 1] = static_cast<int>(row) * 10;
+        ASSERT_EQ(list.append(row, &values[row - 1]), kDteSuccess);
+    }
+    for (std::uint32_t row = 1; row <= values.size(); ++row) {
+        ASSERT_EQ(list.findNear(row), &values[row - 1]) << row;
+        ASSERT_EQ(list.findNear(row), &values[row - 1]) << "the same row twice";
+    }
+    for (std::uint32_t row : {250u, 3u, 499u, 2u, 251u}) {
+        EXPECT_EQ(list.findNear(row), list.find(row)) << row;
+    }
+    EXPECT_EQ(list.findNear(501), nullptr);
+    EXPECT_EQ(list.findNear(0), nullptr);
+    ASSERT_EQ(list.findNear(7), &values[6]);
+    ASSERT_EQ(list.remove(7), kDteSuccess);
+    EXPECT_EQ(list.findNear(7), nullptr);
+    EXPECT_EQ(list.findNear(8), &values[7]);
+}
+
 TEST(HandleDestroy, FreesDataWithTheTypesDeleter)
 {
     static std::atomic<int> deleted{0};

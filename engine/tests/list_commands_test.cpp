@@ -366,4 +366,71 @@ TEST_F(ListCommands, ReadersFindStepAndCopyEntries)
     DteFreeAttributeRecord(&state);
 }
 
+// Two records hold the same texts (or both none).
+bool sameText(const DmiString* a, const DmiString* b)
+{
+    return DteEqualDmiStrings(a, b) != 0;
+}
+
+// Two objects of the command answer the same request; each entry taken from one must give the
+// record that copying the same entry from the other gives (same(copied, taken)), and leave no
+// name in the reply. The number of entries.
+template <class Cmd, class Record, class Same>
+std::uint32_t takeAgainstCopy(DteRequestBlock& block, void (*free)(Record*), Same same)
+{
+    Cmd copied;
+    Cmd taken;
+    copied.Submit(&block);
+    taken.Submit(&block);
+    EXPECT_EQ(taken.Count(), copied.Count());
+    for (std::uint32_t i = 0; i < taken.Count() && i < copied.Count(); ++i) {
+        Record a;
+        a.id = copied.reply->list[i].id;
+        copied.Copy(a);
+        Record b;
+        taken.TakeAt(i, b);
+        SCOPED_TRACE(a.id);
+        EXPECT_EQ(b.id, a.id);
+        EXPECT_TRUE(sameText(b.name, a.name) && sameText(b.description, a.description) && sameText(b.pragma, a.pragma));
+        EXPECT_EQ(taken.reply->list[i].name, nullptr) << "the name moved out of the reply";
+        same(a, b);
+        free(&a);
+        free(&b);
+    }
+    return taken.Count();
+}
+
+TEST_F(ListCommands, TakingAnEntryGivesTheRecordThatACopyGives)
+{
+    ask(1, 0);
+    EXPECT_EQ((takeAgainstCopy<Dmi2ListComponentsCmd>(block, DteFreeComponentRecord,
+                                                      [](const DteComponentRecord&, const DteComponentRecord&) {})),
+              2u);
+    ask(1, component);
+    EXPECT_EQ(takeAgainstCopy<Dmi2ListGroupsCmd>(block, DteFreeGroupRecord,
+                                                 [](const DteGroupRecord& a, const DteGroupRecord& b) {
+                                                     EXPECT_TRUE(sameText(b.className, a.className));
+                                                     ASSERT_EQ(b.keyCount, a.keyCount);
+                                                     EXPECT_EQ(std::vector<std::uint32_t>(b.keyIds, b.keyIds + b.keyCount),
+                                                               std::vector<std::uint32_t>(a.keyIds, a.keyIds + a.keyCount));
+                                                 }),
+              3u);
+    ask(1, component, 2);
+    bool sawEnumeration = false;
+    EXPECT_EQ(takeAgainstCopy<Dmi2ListAttributesCmd>(
+                  block, DteFreeAttributeRecord,
+                  [&](const DteAttributeRecord& a, const DteAttributeRecord& b) {
+                      EXPECT_EQ(std::vector<std::uint32_t>({b.storage, b.type, b.access, b.maxSize}),
+                                std::vector<std::uint32_t>({a.storage, a.type, a.access, a.maxSize}));
+                      ASSERT_EQ(b.enumCount, a.enumCount);
+                      for (std::uint32_t e = 0; e < a.enumCount; ++e) {
+                          sawEnumeration = true;
+                          EXPECT_EQ(b.enumeration[e].value, a.enumeration[e].value);
+                          EXPECT_TRUE(sameText(b.enumeration[e].name, a.enumeration[e].name));
+                      }
+                  }),
+              5u);
+    EXPECT_TRUE(sawEnumeration) << "the fixture lists an enumeration";
+}
+
 }  // namespace
