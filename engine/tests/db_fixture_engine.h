@@ -38,7 +38,7 @@ struct ComponentSpec {
     std::uint32_t groupCount = 0xFFFFFFFF;  // default: the number of groups given
 };
 
-// A component record built from the spec (strings with their NUL, as from a BIF).
+// A component record built from its ComponentSpec (strings with their NUL, as from a BIF).
 DteComponentRecord* makeComponent(const ComponentSpec& spec);
 // Appends the components to the database in the order given, keyed by id.
 void appendComponents(DteHandle database, const std::vector<ComponentSpec>& specs);

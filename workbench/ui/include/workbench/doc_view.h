@@ -165,7 +165,7 @@ private:
 
 // Creates the view of a template's window (or of a second pane).
 ViewFactory viewFactory(ViewKind kind);
-// The window Parts register their views here; until then a blank view stands in.
+// Each window registers its views here; until then a blank view stands in.
 void setViewFactory(ViewKind kind, ViewFactory factory);
 bool hasViewFactory(ViewKind kind);
 
