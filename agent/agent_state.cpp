@@ -1,3 +1,5 @@
+// The agent's one state, and its reset to a fresh start: the driver closed, the connection to
+// the Service Provider released and every field cleared.
 #include "agent/agent_state.h"
 
 #include "dmi/dmilink.h"

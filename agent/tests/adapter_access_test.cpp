@@ -1,3 +1,5 @@
+// Tests of the adapter table read from the registry's network keys and of the `dyovdmi` driver's
+// requests: key numbering and gaps, MAC address and version texts, driver files, open failures.
 #include "agent/adapter_access.h"
 
 #include <gtest/gtest.h>

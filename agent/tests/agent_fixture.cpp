@@ -1,3 +1,5 @@
+// The agent tests' machine: a temporary registry hive and Windows folder, the network device
+// class keys, the simulated adapters, and a fake `dyovdmi` driver with values the test sets.
 #include "agent_fixture.h"
 
 #include <cstdlib>

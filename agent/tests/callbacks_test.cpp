@@ -1,3 +1,5 @@
+// Tests of the component-interface callbacks: the key selecting the adapter, the answers of
+// groups 4, 6 and 12, unknown attributes, refused changes, and values from a fake driver.
 #include "agent/ci_callbacks.h"
 
 #include <gtest/gtest.h>

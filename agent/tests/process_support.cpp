@@ -1,3 +1,5 @@
+// Programs started by the tests with an environment of their own, stopped and reaped within a
+// guard time, and the text of the file their standard error went to.
 #include "process_support.h"
 
 #include <cerrno>

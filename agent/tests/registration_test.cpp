@@ -1,3 +1,5 @@
+// Tests of the agent's registration with the Service Provider: the first start, an installed
+// component, refusals and retries, a missing file or SP, the groups served; orva.mif and its path.
 #include "agent/registration.h"
 
 #include <gtest/gtest.h>

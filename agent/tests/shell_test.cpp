@@ -1,3 +1,5 @@
+// Tests of the agent's window life without a window system: the stop boxes, the retry timer,
+// re-registration with a bounded back-off, the order of shut-down and the status lines.
 #include "agent/agent_shell.h"
 
 #include <gtest/gtest.h>

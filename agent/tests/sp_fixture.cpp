@@ -1,3 +1,5 @@
+// The agent tests' in-process Service Provider, on a private socket and data folder, and the
+// registrar that records what the agent registers and unregisters.
 #include "sp_fixture.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Tests of the agent's Qt window: hidden and named as the agent's window, the box and quit
+// when there are no adapters, and the retry timer on the event loop.
 #include "agentui/agent_window.h"
 
 #include <QAction>

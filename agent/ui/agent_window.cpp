@@ -1,3 +1,5 @@
+// The agent's hidden Qt window: its status view and icon, the Exit command, the retry and watch
+// timers, the stop boxes and the quit.
 #include "agentui/agent_window.h"
 
 #include <QAction>
