@@ -1,3 +1,5 @@
+// The six MAC tests of the adapter's controller (EEPROM, registers, transmit and receive FIFO,
+// internal loopback, address filter) and the worker that runs them in order.
 #include "diag/mac_test.h"
 
 #include <array>

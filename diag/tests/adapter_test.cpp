@@ -1,3 +1,5 @@
+// Tests of CAdapter on the simulated machine: chip variants and EEPROM reads, the PCI scan,
+// driver opening, the NDIS adapter list, descriptor rings, the setup frame and the link state.
 #include "diag/adapter.h"
 
 #include <gtest/gtest.h>

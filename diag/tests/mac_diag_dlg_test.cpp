@@ -1,3 +1,4 @@
+// Tests of the "MAC Diagnostic" dialog: it runs the tests and cannot be left while they run.
 #include "diag/mac_diag_dlg.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// Tests of the MAC diagnostic: a healthy chip passes all six rows, each fault shows in its row,
+// a stuck register bit ends the register test, and an EEPROM failure lets the later tests run.
 #include "diag/mac_test.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The "MAC Diagnostic" dialog: its rows, the button that starts the worker, and the refresh
+// timer that shows the worker's texts and notices its end.
 #include "diag/mac_diag_dlg.h"
 
 #include <QCloseEvent>

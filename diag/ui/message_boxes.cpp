@@ -1,3 +1,4 @@
+// The diagnostic program's message boxes shown as Qt message boxes.
 #include <QMessageBox>
 
 #include "diag/diag_dialogs.h"

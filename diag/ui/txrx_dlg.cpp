@@ -1,3 +1,5 @@
+// The "Transmit And Receive" dialog: its fields, the echo and ping-pong workers it starts, and
+// the timer that shows their counters, rates and progress.
 #include "diag/txrx_dlg.h"
 
 #include <QCloseEvent>
