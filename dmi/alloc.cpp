@@ -1,3 +1,4 @@
+// Making, copying, clearing and deep release of the DMI structures on the C heap.
 #include "alloc.h"
 
 #include <cstdlib>

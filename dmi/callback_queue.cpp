@@ -1,3 +1,4 @@
+// The client library's callback thread: work posted to it, within its bounds, runs there in order.
 #include "callback_queue.h"
 
 #include "platform/thread.h"

@@ -1,3 +1,5 @@
+// The client library's state: links by endpoint, sessions by handle, the current connection for
+// DmiRegister, the subscriber address, and the round trip of one command.
 #include "client_state.h"
 
 #include "alloc.h"

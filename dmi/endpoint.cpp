@@ -1,3 +1,5 @@
+// Where the local Service Provider listens: the default socket path, its private folder (checked
+// or made), and the default TCP port.
 #include "endpoint.h"
 
 #include <cerrno>

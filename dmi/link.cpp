@@ -1,3 +1,5 @@
+// One connection of this process to a Service Provider: its requests, the reading of replies
+// handed from caller to caller, the frames sent unasked, and the time-outs.
 #include "link.h"
 
 #include "endpoint.h"

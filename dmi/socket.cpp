@@ -1,3 +1,5 @@
+// The POSIX socket helpers: the owned descriptor, Unix and TCP connects, and whole sends and
+// receives.
 #include "dmi/socket.h"
 
 #include <cerrno>

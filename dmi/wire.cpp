@@ -1,3 +1,4 @@
+// The codec of the framed binary protocol between dmilink and dmispd.
 #include "dmi/wire.h"
 
 #include "alloc.h"

@@ -1,3 +1,5 @@
+// The dmi benchmark's peers: its own dmispd, raw echo servers, the client loops that count
+// round trips, and the child processes that run those loops for the many-client figures.
 #include "peers.h"
 
 #include "bench_clock.h"

@@ -1,3 +1,5 @@
+// The net-snmp comparison peer: an snmpd of the benchmark's own on a free UDP port, and the
+// synchronous GET loop through the net-snmp library.
 #include "snmp_peer.h"
 
 #include "bench_clock.h"

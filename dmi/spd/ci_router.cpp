@@ -1,3 +1,5 @@
+// Component-instrumentation registrations and the calls the SP makes to them, with their
+// time-out and the failure of calls whose client went away.
 #include "dmispd/ci_router.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The SP's database in memory: finding components, groups and attributes, and the SP's own
+// built-in component.
 #include "dmispd/model.h"
 
 #include "dmi/dmitypes.h"

@@ -1,3 +1,5 @@
+// What the service's command files share: the current time as a DMI date, and the check that a
+// language text is well formed.
 #include "service_support.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// The strings of a component's added languages: the value a session in a language reads, and
+// the translations a set ends.
 #include "translations.h"
 
 #include "platform/paths.h"

@@ -1,3 +1,5 @@
+// Values between the wire's structures and the database: conversion, comparison, size and
+// enumeration checks, the key rules of rows, and the info records written to the wire.
 #include "values.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Tests of the paging of list replies by the server's bound: a page, "More Data Available",
+// and Next after the page's last id.
 #include <gtest/gtest.h>
 
 #include <vector>

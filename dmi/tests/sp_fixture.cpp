@@ -1,3 +1,5 @@
+// The dmi tests' in-process Service Provider with its test component, raw connections and
+// frames, a scripted SP played by the test, and value makers.
 #include "sp_fixture.h"
 
 #include "dmi/dmistruct.h"

@@ -1,3 +1,5 @@
+// One client connection of the SP's event loops: reading frames within its bounds, writing or
+// queuing the frames sent to it, its requests in flight, stalls and closing.
 #include "connection.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// One of the SP's event loops: its epoll set, the connections handed to it, and the tick that
+// checks their time limits.
 #include "event_loop.h"
 
 #include "platform/thread.h"

@@ -1,3 +1,4 @@
+// The SP's pool of threads for requests that may wait, taking from each client's queue in turn.
 #include "fair_pool.h"
 
 #include "platform/thread.h"

@@ -1,3 +1,4 @@
+// The SP's listeners: the Unix socket in its private folder, the TCP port, and the data folder.
 #include "listeners.h"
 
 #include "endpoint.h"

@@ -1,3 +1,4 @@
+// The checks a loaded database passes before the SP serves it: ids, keys, row widths and values.
 #include "database_checks.h"
 
 #include "dmi/dmitypes.h"

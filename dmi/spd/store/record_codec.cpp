@@ -1,3 +1,4 @@
+// The writer and the bounded reader of the stored records of the SP's database.
 #include "record_codec.h"
 
 #include "dmi/wire.h"

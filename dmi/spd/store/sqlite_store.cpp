@@ -1,3 +1,5 @@
+// The SP's stored database in its SQLite file: the schema, the statements, loading, and one
+// transaction per change.
 #include "sqlite_store.h"
 
 #include "record_codec.h"
