@@ -1,3 +1,5 @@
+// The Ethernet frame check sequence, taken eight bytes at a time with tables made at compile
+// time.
 #include "crc32.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The table of device names and the open, request and close of a device by name.
 #include "drivers/device.h"
 
 #include <algorithm>

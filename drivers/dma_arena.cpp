@@ -1,3 +1,5 @@
+// The machine's DMA memory: allocation and release of unit runs, the checked reads and writes of
+// the chip's and the programs' views, and the wait for the chip's next store.
 #include "dma_arena.h"
 
 #include <climits>

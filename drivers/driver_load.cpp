@@ -1,3 +1,4 @@
+// What loading one of the machine's drivers finds: the simulated host, or the error of the open.
 #include "driver_load.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The in-process `dyovdmi` driver: the agent's adapter list and selection, NDIS queries of the
+// selected adapter and the driver's text.
 #include "dyovdmi_driver.h"
 
 #include <algorithm>

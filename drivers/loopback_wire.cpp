@@ -1,3 +1,4 @@
+// A wire joining stations in one process: a frame sent reaches every other station.
 #include <algorithm>
 
 #include "drivers/wire.h"

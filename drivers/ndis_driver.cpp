@@ -1,3 +1,5 @@
+// The adapter's NDIS driver as the machine runs it: its bound adapters, their standard OIDs,
+// the address filters it loads, and its private stop and restart.
 #include "ndis_driver.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The in-process `ovnic` driver: port reads and writes, DMA memory from the arena, and the NDIS
+// driver's adapter list, queries and private sets.
 #include "ovnic_driver.h"
 
 #include <algorithm>

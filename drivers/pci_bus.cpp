@@ -1,3 +1,4 @@
+// PCI configuration space behind the address and data ports.
 #include "pci_bus.h"
 
 namespace drivers {

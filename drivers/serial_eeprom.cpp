@@ -1,3 +1,4 @@
+// A 93Cx6 serial EEPROM driven bit by bit through its chip select, clock and data pins.
 #include "serial_eeprom.h"
 
 namespace drivers {

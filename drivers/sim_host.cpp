@@ -1,3 +1,5 @@
+// The simulated machine: its adapters and decoy devices on the PCI bus, its I/O ports, and the
+// one machine that device requests reach.
 #include "drivers/sim_host.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The parser of the simulated machine's settings, from their text and from the environment.
 #include "drivers/sim_settings.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Tests of device requests by name on the simulated machine: name case, short buffers, ports,
+// bus errors, settings from the environment; and of the loopback wire.
 #include "drivers/device.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the DMA arena: checked access, zero-filled and limited allocation, refused frees,
+// and the wait for the chip's store.
 #include "dma_arena.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the `dyovdmi` driver: the adapters it serves, queries of the selected adapter,
+// unanswered OIDs, the driver text, short buffers and unknown codes, and open failures.
 #include "drivers/dyovdmi.h"
 
 #include <gtest/gtest.h>

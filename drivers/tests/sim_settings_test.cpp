@@ -1,3 +1,4 @@
+// Tests of the simulated machine's settings: items of text apply, bad items are named.
 #include "drivers/sim_settings.h"
 
 #include <gtest/gtest.h>
