@@ -1,3 +1,5 @@
+// The attribute commands against a real dmispd: DmiGetAttribute's value and log blocks, intended
+// errors that corrupt their id or key list, and the intended errors offered for keyed commands.
 #include <gtest/gtest.h>
 
 #include <string>

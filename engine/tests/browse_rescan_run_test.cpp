@@ -1,3 +1,4 @@
+// Each DmiAddComponent of a TEL run waits for the browse scan it starts and lists the cache again.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The browse scan: every level listed page by page into an ascending cache, statuses that let it
+// go on or stop it, readers that wait for it, rescans, deletions, stops and bounded waits.
 #include <gtest/gtest.h>
 
 #include <atomic>

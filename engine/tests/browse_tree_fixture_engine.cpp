@@ -1,3 +1,4 @@
+// The id trees of a browse cache and of a Service Provider, for the tests that compare them.
 #include "browse_tree_fixture_engine.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The "Cmds Test Board" component and its MIF, the engine started against an in-process SP that
+// holds it, TEL steps of the attribute, row and database commands, and reads of the SP's values.
 #include "cmds_fixture_engine.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Request blocks (init and masked free), the command handle counter, and command cells: create,
+// reset, delete, and resolving their connection.
 #include <gtest/gtest.h>
 
 #include "run/command_cell.h"

@@ -1,3 +1,5 @@
+// The configuration and version commands: DmiGetVersion and its log frame, illegal handles,
+// language errors of DmiSetConfig, file types, and the intended errors by code.
 #include <gtest/gtest.h>
 
 #include <string>

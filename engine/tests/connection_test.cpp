@@ -1,3 +1,5 @@
+// The engine's connections: numbering, local and remote rules, failed connects, closing while
+// cells and scans hold them, the session registry, and install and uninstall on the SP.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The alignment of an internal database's component ids with those of the Service Provider's
+// browse cache, by a table of cases.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The database tests' records built in memory from short descriptions, a connection that holds
+// them without connecting, and a sink that records browser updates.
 #include "db_fixture_engine.h"
 
 #include <cstring>

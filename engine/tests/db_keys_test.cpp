@@ -1,3 +1,5 @@
+// The id steps of database alignment: uninstalled ids cleared, missing ids numbered, cells keyed
+// by component id; handles of other types are left alone.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The mirrors of database-changing commands in the internal database: deleted and added rows,
+// deleted groups, uninstalls, the install guard, and readers that never meet a freed record.
 #include <gtest/gtest.h>
 
 #include <atomic>

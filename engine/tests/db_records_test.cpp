@@ -1,3 +1,5 @@
+// The records of an engine database: their defaults, row values, freeing, inheritance of words,
+// stored data unions, and the ordered inserts of components, groups, attributes and rows.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Filling request blocks from TEL records: install files with their folder and contents, the
+// counted NUL of language and class strings, and the row keys and values copied, not lent.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Expectation files: every table of the workbench applied to a component's attributes, and where
+// the EXP is looked for.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

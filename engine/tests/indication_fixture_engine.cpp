@@ -1,3 +1,5 @@
+// The indication tests' sink of Event Monitor lines and browser updates, the SP's control
+// requests that inject events and notices, and the subscription rows read from component 1.
 #include "indication_fixture_engine.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Installing a component into the internal database: the records made from its MIF, BIF and BEQ
+// files, sizes and access words, failures, ids and browser updates, and installs on a real SP.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The keyed handle lists: keys and their wrap, appends, inserts, removals, moves, merges, sorts,
+// walks and visits, ordered inserts, destruction, and threads sharing lists and the table.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The list commands: the input and output lines of each, request modes, empty replies and failed
+// calls, intended errors, and the readers that step through and copy or take entries.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The notification channels: delivery of each channel's payload, refused posts, subscribe and
+// unsubscribe, and posts from several threads meanwhile.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The window queries: readers of the database and the facts they report, row reads and sets,
+// row keys, candidate commands, components and groups, and file types from DmiGetVersion.
 #include <gtest/gtest.h>
 
 #include <algorithm>

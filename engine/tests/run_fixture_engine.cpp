@@ -1,3 +1,5 @@
+// The started engine with one local connection to an in-process SP, the recording sink on
+// channels 1, 4 and 5, and the helpers that build, log and run TELs.
 #include "run_fixture_engine.h"
 
 #include <chrono>

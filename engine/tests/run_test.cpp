@@ -1,3 +1,5 @@
+// TEL runs: issue order, the in-flight limit, the golden log, retries of failed transports,
+// connections closed mid-run, stops and shut-downs during a run, and handle counter wrap.
 #include <gtest/gtest.h>
 
 #include <algorithm>

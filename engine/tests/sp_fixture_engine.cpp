@@ -1,3 +1,5 @@
+// The engine tests' in-process Service Provider, local or over TCP, with its restart and test
+// faults.
 #include "sp_fixture_engine.h"
 
 #include <cstdlib>

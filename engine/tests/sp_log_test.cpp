@@ -1,3 +1,5 @@
+// The SP log: connection and handle lines, strings, octet strings, intended errors, statuses,
+// data unions, row requests and file data lists; and the log file, its place and its failures.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Engine start-up and shut-down: its threads, the compiler's page cache, repeated cycles, thread
+// failures, executor claims; and the list of tracked allocations.
 #include <gtest/gtest.h>
 
 #include <atomic>

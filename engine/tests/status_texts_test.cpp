@@ -1,3 +1,5 @@
+// The status texts with their fallbacks, engine codes over DMI statuses, and command names by
+// code.
 #include <gtest/gtest.h>
 
 #include <cstring>

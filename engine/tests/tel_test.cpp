@@ -1,3 +1,5 @@
+// TELs and their steps: operations on steps, wrong handles, counts, command records (defaults,
+// deep copies, steps from wizard records), the viewer, and key value lists.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
