@@ -1,3 +1,5 @@
+// The MIF keyword table, found by a slot table built at compile time, and the normalisation and
+// look-up of words.
 #include "keywords.h"
 
 #include <array>

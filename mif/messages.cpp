@@ -1,3 +1,5 @@
+// The compiler's message codes read as severities, subjects and texts, and the layout of a line
+// of the message listing.
 #include "messages.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The component model's hooks (model reset, component parser, BIF writer), registered with the
+// parser when the library is loaded.
 #include "model_hooks.h"
 
 #include "bif_writer.h"

@@ -1,3 +1,5 @@
+// Paged files: the shared page cache with its least-recently-used eviction, the file header,
+// opening, closing, truncating, and the page positions of a file's bytes.
 #include "paged_file.h"
 
 #include <sys/stat.h>

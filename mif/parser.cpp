@@ -1,3 +1,5 @@
+// The MIF parser framework: the token-pattern matcher, the skips, block headers, Description and
+// Pragma statements, integers, block subjects and messages, and the parse driver.
 #include "parser.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The MIF scanner: the source reader over a paged text, the lexemes it cuts, and the counted
+// strings.
 #include "scanner.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The token file: forming token records from the scanner's lexemes, writing them with their
+// texts into the paged file, and the parser's cursor over them.
 #include "token_file.h"
 
 #include <algorithm>

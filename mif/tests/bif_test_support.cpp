@@ -1,3 +1,5 @@
+// The BIF tests' scratch folder, little-endian byte builders and full walk of a BIF through the
+// readers.
 #include "bif_test_support.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The compile driver: which files remain after each outcome, the listing, older outputs, output
+// and token file faults, backslash separators, compiles from two threads, the engine's cache.
 #include <sys/stat.h>
 
 #include <cstdio>

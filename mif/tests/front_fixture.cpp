@@ -1,3 +1,5 @@
+// The front-half tests' scratch folder, page cache per test, and runs of the scanner and the
+// tokenizer over texts written on the spot.
 #include "front_fixture.h"
 
 #include <cstdlib>

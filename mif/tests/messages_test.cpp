@@ -1,3 +1,5 @@
+// Compiler messages: the layout of their lines, severities, and the listing (highest severity,
+// fatal end of pass, pages, removal when empty, counting without a listing).
 #include "front_fixture.h"
 #include "messages.h"
 

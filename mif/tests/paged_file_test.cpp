@@ -1,3 +1,5 @@
+// Paged files: cache set-up, the header, appends within a page, eviction and write-back of
+// dirty pages, large files, the checks of an open, the open-file limit, truncation and offsets.
 #include <sys/stat.h>
 
 #include <cstring>

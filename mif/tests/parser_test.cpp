@@ -1,3 +1,5 @@
+// Keywords, the DMI levels the parser takes, integer texts, and the parser framework: patterns,
+// keyword pairs, entry texts, skips, block headers, Description and Pragma, the parse driver.
 #include <cctype>
 
 #include "front_fixture.h"

@@ -1,3 +1,5 @@
+// The MIF scanner: lexemes, escapes, comments, numbers and messages, carriage returns, the end,
+// unreadable pages, page boundaries, long lines; and counted strings.
 #include "front_fixture.h"
 #include "scanner.h"
 

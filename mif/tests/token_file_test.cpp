@@ -1,3 +1,5 @@
+// The token file: records and links, the cursor, literals joined across pages, broken and wrong
+// files, unreadable pages, and reads while another file takes the cache slots.
 #include <cstring>
 
 #include "front_fixture.h"
