@@ -1,3 +1,4 @@
+// Events with timed waits: set, reset, wait and the signalled state.
 #include "platform/event.h"
 
 namespace platform {

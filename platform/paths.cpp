@@ -1,3 +1,5 @@
+// Path helpers: splitting a path with either separator, native paths, extensions, joins, and
+// finding a file whatever the letter case of its name.
 #include "platform/paths.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The registry's calls on keys and values, each reading the hive and writing any change back
+// whole; and the place of the hive file.
 #include "platform/registry.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The registry's hive: the writer and the bounded reader of its file, and the atomic write under
+// the hive's lock.
 #include "registry_hive.h"
 
 #include <fcntl.h>

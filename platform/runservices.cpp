@@ -1,3 +1,5 @@
+// The programs of the RunServices key: command lines split into program and arguments, the
+// program looked for in the system places, and each started detached.
 #include "platform/runservices.h"
 
 #include <spawn.h>

@@ -1,3 +1,5 @@
+// Named single-instance locks: the checked name, the lock folder, and the lock file held with
+// flock.
 #include "platform/single_instance.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Thread start with a failure hook for tests.
 #include "platform/thread.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The timing profile in force, its defaults, and the override that tests put in place.
 #include "platform/timing.h"
 
 namespace platform {

@@ -1,3 +1,4 @@
+// The Windows folder from windir and its system folder, found in any letter case.
 #include "platform/windows_folder.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Events with automatic and manual reset, the thread start failure hook, and the timing override.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Path helpers: split and extension change with either separator, and names found whatever
+// their letter case.
 #include <gtest/gtest.h>
 
 #include <filesystem>

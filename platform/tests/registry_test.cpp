@@ -1,3 +1,5 @@
+// The registry: keys and values round trip, names without case, missing keys and malformed paths,
+// corrupt and hostile hives, concurrent writers, a writer killed mid-write, and the hive's place.
 #include <gtest/gtest.h>
 
 #include <signal.h>

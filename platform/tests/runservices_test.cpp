@@ -1,3 +1,5 @@
+// The RunServices step: command lines split, a missing key, programs started from the system
+// folder, the preparation of the system places, and programs with a folder or not executable.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

@@ -1,3 +1,5 @@
+// Single-instance locks: a second holder of a name sees the first; names that could leave the
+// lock folder fail.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

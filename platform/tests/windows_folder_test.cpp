@@ -1,3 +1,5 @@
+// The Windows folder comes from windir only; the system folder matches an existing folder in any
+// letter case.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
