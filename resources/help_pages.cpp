@@ -1,3 +1,4 @@
+// The texts of the workbench's help pages, by context number.
 #include "resources/help_pages.h"
 
 namespace resources {

@@ -1,3 +1,4 @@
+// The items of the main window's menus, for each menu resource.
 #include "resources/menus.h"
 
 #include "resources/command_ids.h"

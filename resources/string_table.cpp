@@ -1,3 +1,4 @@
+// The texts of the workbench's string table, by number.
 #include "resources/string_table.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The toolbar button sets and the main window's accelerators.
 #include "resources/toolbars.h"
 
 #include "resources/command_ids.h"
