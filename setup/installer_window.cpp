@@ -1,3 +1,5 @@
+// The installer's main window: its banner and progress bar, the boxes the workers ask for, and
+// the completion box.
 #include "setup/installer_window.h"
 
 #include <QCloseEvent>

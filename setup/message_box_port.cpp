@@ -1,3 +1,4 @@
+// The installer's message boxes shown as Qt message boxes with one OK button.
 #include "setup/message_box_port.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,5 @@
+// The installer's course: the file thread, then the registry thread, the progress steps and the
+// one completion.
 #include "setup/setup_flow.h"
 
 #include <utility>

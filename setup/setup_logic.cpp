@@ -1,3 +1,5 @@
+// The installer's steps without windows or threads: the mode, the places, the file copies and
+// deletions, the registry entries and the progress picture's geometry.
 #include "setup/setup_logic.h"
 
 #include <unistd.h>

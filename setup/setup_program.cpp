@@ -1,3 +1,4 @@
+// The ovsetup program: its mode, its single instance, its window and the event loop.
 #include "setup/setup_program.h"
 
 #include <QApplication>

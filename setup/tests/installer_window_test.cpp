@@ -1,3 +1,5 @@
+// The installer's window: its banner and bar, an install run to its completion box, the full bar
+// at the end; and the program's single instance and its failure without windir.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The installer's course: install then uninstall, failed files, entries without their folder,
+// the folder an uninstall deletes in, no system folder, long names, and a stopped course.
 #include <gtest/gtest.h>
 
 #include <mutex>

@@ -1,3 +1,5 @@
+// The installer's steps: the uninstall mode word, the uninstall command, the progress bar's
+// fifths, and copies that replace targets but never their own source.
 #include <gtest/gtest.h>
 
 #include "setup/installer_window.h"

@@ -1,3 +1,4 @@
+// The installer's stage folder holds the four files, and an install from there copies them.
 #include <gtest/gtest.h>
 
 #include <string>
