@@ -1,3 +1,5 @@
+// Command maps with their handlers and update rules, and the routing of a command along the
+// chain of command targets.
 #include "workbench/command_router.h"
 
 namespace workbench {

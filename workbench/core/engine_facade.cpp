@@ -1,3 +1,4 @@
+// The engine facade that calls the linked engine, with its channel adapter, and the facade in use.
 #include "workbench/engine_facade.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The message box port in use (by default one that answers with the first button) and the boxes
+// with fixed captions shown through it.
 #include "workbench/message_port.h"
 
 #include "resources/string_table.h"

@@ -1,3 +1,5 @@
+// The recent-session list: adding and removing entries, their menu texts, and their place in the
+// profile.
 #include "workbench/recent_files.h"
 
 #include "platform/paths.h"

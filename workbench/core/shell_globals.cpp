@@ -1,3 +1,4 @@
+// The workbench's process-wide settings and their reset.
 #include "workbench/shell_globals.h"
 
 namespace workbench {

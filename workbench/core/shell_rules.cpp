@@ -1,3 +1,4 @@
+// The command maps of the application, the main frame, the documents and the split child frames.
 #include "workbench/shell_rules.h"
 
 #include "resources/command_ids.h"

@@ -1,3 +1,5 @@
+// Registered message numbers, the program's file version text, the fields of the templates'
+// document strings, and the help library's file.
 #include "workbench/shell_support.h"
 
 #include <cstdio>

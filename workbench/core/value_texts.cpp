@@ -1,3 +1,5 @@
+// Typed texts turned into DMI values (decimal or hexadecimal numbers, strings, dates, enumeration
+// names), bytes escaped for display, and the current DMI date from the wall clock.
 #include "workbench/value_texts.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The window tests' offscreen workbench: the application, the fake engine, the scripted answers
+// of modal dialogs and file dialogs, the event pump, and the profile in a fresh folder.
 #include "gui_fixture.h"
 
 #include "dialog_driver.h"

@@ -1,3 +1,4 @@
+// The child frame: its views, activation, close requests and the commands posted to it.
 #include "workbench/doc_view.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,5 @@
+// The split child frame and the three kinds of child window: the session window, the database
+// browser and the monitors.
 #include "workbench/child_frames.h"
 
 #include <QAction>

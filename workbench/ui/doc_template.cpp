@@ -1,3 +1,5 @@
+// Document templates: creating a document and its frame, opening a document, and the documents a
+// template keeps.
 #include "workbench/doc_view.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,5 @@
+// Views and their factories by kind, the split pane widths, and documents: titles, paths, open,
+// save and close, and updates of their views.
 #include "workbench/doc_view.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,5 @@
+// CMainFrame: its creation, accelerators, the routing of commands and their states, its events
+// and closing.
 #include "workbench/main_frame.h"
 
 #include "main_frame_support.h"

@@ -1,3 +1,5 @@
+// CMainFrame's menus: built for each menu resource, their item states, the recent files, the
+// window list and the connection menus.
 #include "workbench/main_frame.h"
 
 #include "main_frame_support.h"

@@ -1,3 +1,5 @@
+// Small helpers shared by the main frame's source files: string texts, connection names, and the
+// command and state of an action.
 #include "main_frame_support.h"
 
 #include <QAction>

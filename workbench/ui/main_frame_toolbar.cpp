@@ -1,3 +1,5 @@
+// CMainFrame's toolbar: the button set for the active child window, the button states, and the
+// connection combo.
 #include "workbench/main_frame.h"
 
 #include "main_frame_support.h"

@@ -1,3 +1,5 @@
+// CMainFrame's child windows: adding, activating and removing them, the monitors and database
+// browsers it opens, and the browser updates it hands on.
 #include "workbench/main_frame.h"
 
 #include "main_frame_support.h"

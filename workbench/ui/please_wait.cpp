@@ -1,3 +1,5 @@
+// The please-wait box with its three lines and blink, and the blocking call that holds input
+// events while the box goes on painting.
 #include "workbench/please_wait.h"
 
 #include <QCloseEvent>

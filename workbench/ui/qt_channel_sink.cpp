@@ -1,3 +1,4 @@
+// The windows' channel sink: each notification is posted as an event to its target window.
 #include "workbench/qt_channel_sink.h"
 
 #include <QCoreApplication>

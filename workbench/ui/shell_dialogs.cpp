@@ -1,3 +1,4 @@
+// The Qt message boxes of the window layer, the About box and the help window.
 #include "workbench/shell_dialogs.h"
 
 #include <QApplication>

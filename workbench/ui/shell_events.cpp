@@ -1,3 +1,4 @@
+// The event types of the window layer and its registered message numbers.
 #include "workbench/shell_events.h"
 
 #include "resources/string_table.h"

@@ -1,3 +1,4 @@
+// The toolbar's button images drawn for each command, and the icons of the resources.
 #include "workbench/toolbar_images.h"
 
 #include <QPainter>

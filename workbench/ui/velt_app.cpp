@@ -1,3 +1,5 @@
+// CVeltApp: the templates, start-up and exit, closing sessions, the state the command rules
+// read, disconnecting, engine shut-down, and the application's commands.
 #include "workbench/velt_app.h"
 
 #include <QApplication>
