@@ -279,6 +279,45 @@ DmiErrorStatus SpControl::injectEvent(DmiId component, std::uint32_t severity, c
     });
 }
 
+bool SpControl::injectEvents(std::size_t count, std::size_t window,
+                             const std::function<const DmiMultiRowData*(std::size_t)>& rowsOf)
+{
+    if (fd_ < 0 || window == 0) {
+        return false;
+    }
+    std::size_t sent = 0;
+    std::size_t answered = 0;
+    dmi::wire::FrameHeader header;
+    std::vector<std::uint8_t> body;
+    while (answered < count) {
+        for (; sent < count && sent - answered < window; ++sent) {
+            dmi::wire::Writer w(dmi::wire::FrameKind::Request, static_cast<std::uint32_t>(sent + 1));
+            w.u32(static_cast<std::uint32_t>(dmi::wire::Command::InjectEvent));
+            w.u32(0);
+            w.u32(1);
+            w.u32(0x02);
+            w.string(nullptr);
+            w.multiRowData(rowsOf(sent));
+            const auto& frame = w.finish();
+            if (!dmi::net::sendAll(fd_, frame.data(), frame.size())) {
+                return false;
+            }
+        }
+        // Indications come in between the answers; only the answers count.
+        if (!readFrame(fd_, header, body)) {
+            return false;
+        }
+        if (header.kind == dmi::wire::FrameKind::Reply) {
+            dmi::wire::Reader r(body.data(), body.size());
+            if (r.u32() != 0 || r.failed()) {
+                return false;
+            }
+            ++answered;
+        }
+    }
+    return true;
+}
+
 DmiErrorStatus SpControl::injectNotice(bool expired, const DmiRowData& subscription)
 {
     return request(static_cast<std::uint32_t>(dmi::wire::Command::InjectNotice), [&](void* out) {

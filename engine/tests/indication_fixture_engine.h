@@ -83,6 +83,10 @@ public:
     DmiErrorStatus injectEvent(DmiId component, std::uint32_t severity, const DmiString* language,
                                const DmiMultiRowData* rows);
     DmiErrorStatus injectNotice(bool expired, const DmiRowData& subscription);
+    // Injects `count` events of component 1 with the rows rowsOf(i) gives for the i-th, keeping
+    // up to `window` requests unanswered at once; false when one was refused or not answered.
+    bool injectEvents(std::size_t count, std::size_t window,
+                      const std::function<const DmiMultiRowData*(std::size_t)>& rowsOf);
 
 private:
     DmiErrorStatus request(std::uint32_t command, const std::function<void(void*)>& args);
