@@ -49,6 +49,15 @@ bool postPayload(std::uint32_t number, DteChannelPayload payload)
 
 }  // namespace
 
+void DteChannelSink::postLines(std::uint32_t message, std::vector<std::string>&& lines)
+{
+    for (std::string& line : lines) {
+        DteChannelPayload payload;
+        payload.line = std::move(line);
+        post(message, std::move(payload));
+    }
+}
+
 std::uint32_t DteSubscribeChannel(std::uint32_t channel, DteChannelSink* sink, std::uint32_t message)
 {
     if (channel >= kDteChannelCount) {
@@ -154,6 +163,14 @@ std::uint16_t DtePostEventLine(std::string&& line)
         DteChannelPayload payload;
         payload.line = std::move(line);
         sink.post(message, std::move(payload));
+    });
+    return isSubscribed ? 1 : 0;
+}
+
+std::uint16_t DtePostEventLines(std::vector<std::string>&& lines)
+{
+    const bool isSubscribed = withSubscriber(kDteChannelEvents, [&](DteChannelSink& sink, std::uint32_t message) {
+        sink.postLines(message, std::move(lines));
     });
     return isSubscribed ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/dte_channels.h"
 #include "engine/dte_types.h"
@@ -32,6 +33,9 @@ std::uint16_t DtePostGroupDeleted(const DteConnection* connection, std::uint16_t
 std::uint16_t DtePostEventLine(const char* text);
 // The same for a line already made (moved into the post, not copied).
 std::uint16_t DtePostEventLine(std::string&& line);
+// The lines of one account, moved into one post under one hold of the channel: all of them
+// reach the sink that is subscribed when it is called, in order, or none do.
+std::uint16_t DtePostEventLines(std::vector<std::string>&& lines);
 // Channel 4: 0 when not subscribed; else the sink has copied the line and 1 is returned.
 std::uint16_t DteSendMonitorLine(const char* text);
 // Channel 5.

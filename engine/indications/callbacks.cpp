@@ -71,7 +71,7 @@ void languageCallback(Callback callback, const char* title, DmiUnsigned handle, 
         out.banner(title);
         out.sender(handle, sender);
         out.line("Component Information:");
-        out.line(which + DteHexAndDecimal(componentId));
+        out.line({which}, componentId);
         out.line(languageTitle);
         out.string("    ", language);
     } catch (const std::bad_alloc&) {
@@ -92,7 +92,7 @@ void componentAddedLines(DteEventLines& out, DmiUnsigned handle, const DmiNodeAd
 {
     out.sender(handle, sender);
     out.line("Component Information:");
-    out.line("  New Component Id: " + DteHexAndDecimal(info.id));
+    out.line({"  New Component Id: "}, info.id);
     titledStrings(out, {{"  Component Name:", info.name},
                         {"  Component Pragma:", info.pragma},
                         {"  Component Description:", info.description}});
@@ -105,16 +105,16 @@ void groupAddedLines(DteEventLines& out, DmiUnsigned handle, const DmiNodeAddres
     out.banner("Group added indication received...");
     out.sender(handle, sender);
     out.line("Component Information:");
-    out.line("  Group added to Component Id: " + DteHexAndDecimal(componentId));
+    out.line({"  Group added to Component Id: "}, componentId);
     out.line("Group Information:");
-    out.line("  Group Id: " + DteHexAndDecimal(info.id));
+    out.line({"  Group Id: "}, info.id);
     titledStrings(out, {{"  Group Name:", info.name},
                         {"  Group Pragma:", info.pragma},
                         {"  Group Class:", info.className},
                         {"  Group Description:", info.description}});
     out.line("  Group Key List:");
     if (info.keyList != nullptr && info.keyList->list != nullptr && info.keyList->count != 0) {
-        out.line("    Key Count: " + DteHexAndDecimal(info.keyList->count));
+        out.line({"    Key Count: "}, info.keyList->count);
         for (std::uint32_t i = 0; i < info.keyList->count; ++i) {
             out.format("    Key #%u Id: %s", i + 1, DteHexAndDecimal(info.keyList->list[i]).c_str());
         }
@@ -167,12 +167,12 @@ DmiErrorStatus DteOnDeliverEvent(DmiUnsigned handle, DmiNodeAddress* sender, Dmi
         out.banner("Generic Event Indication Received...");
         out.sender(handle, sender);
         out.string("  ", language);
-        out.line("  Sending Component Id: " + DteHexAndDecimal(componentId));
+        out.line({"  Sending Component Id: "}, componentId);
         if (timeStamp != nullptr) {
-            out.line("  Event occured at: " + DteDateText(*timeStamp));
+            out.line({"  Event occured at: ", DteDateText(*timeStamp)});
         }
         if (rowData != nullptr) {
-            out.line("  Rows in Event data: " + DteHexAndDecimal(rowData->count));
+            out.line({"  Rows in Event data: "}, rowData->count);
             for (std::uint32_t i = 0; rowData->list != nullptr && i < rowData->count; ++i) {
                 out.row(rowData->list[i]);
             }
@@ -201,6 +201,7 @@ DmiErrorStatus DteOnComponentAdded(DmiUnsigned handle, DmiNodeAddress* sender, D
         out.line("Unable to log information due to memory allocation failure");
     }
     out.blank();
+    out.flush();  // the account comes before the rescan, as in the other callbacks
     rescanEach(handle, [info](DteConnection& c) {
         if (info != nullptr) {
             DtePostComponentAdded(&c, kSpDatabase, info->id);
@@ -220,7 +221,7 @@ DmiErrorStatus DteOnComponentDeleted(DmiUnsigned handle, DmiNodeAddress* sender,
         out.banner("Component deleted indication received...");
         out.sender(handle, sender);
         out.line("Component Information:");
-        out.line("  Deleted Component Id: " + DteHexAndDecimal(componentId));
+        out.line({"  Deleted Component Id: "}, componentId);
         out.blank();
     } catch (const std::bad_alloc&) {
     }
@@ -280,8 +281,8 @@ DmiErrorStatus DteOnGroupDeleted(DmiUnsigned handle, DmiNodeAddress* sender, Dmi
         out.banner("Group deleted indication received...");
         out.sender(handle, sender);
         out.line("Component Information:");
-        out.line("  Group Deleted From Component Id: " + DteHexAndDecimal(componentId));
-        out.line("  Group Deleted Id: " + DteHexAndDecimal(groupId));
+        out.line({"  Group Deleted From Component Id: "}, componentId);
+        out.line({"  Group Deleted Id: "}, groupId);
         out.blank();
     } catch (const std::bad_alloc&) {
     }

@@ -1,18 +1,35 @@
-// The Event Monitor's account of an indication, built from a few blocks and posted line by line
-// on channel 3 as it is written (a blank line is a line holding one space). Numbers shown as
-// "0x%X (%u)" carry one value in both places. Used by the indication callbacks on the client
-// library's threads; one object per callback call.
+// The Event Monitor's account of an indication, built from a few blocks and posted on channel 3,
+// each line a post of its own (a blank line is a line holding one space). The lines written are
+// posted together, in order, by flush() or when the object goes (also when a block failed for
+// want of memory: what was written before is posted). Numbers shown as "0x%X (%u)" carry one
+// value in both places. Used by the indication callbacks on the client library's threads; one
+// object per callback call.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dmi/dmitypes.h"
 
 class DteEventLines {
 public:
-    // Posts the text as one line.
+    DteEventLines() = default;
+    ~DteEventLines();
+    DteEventLines(const DteEventLines&) = delete;
+    DteEventLines& operator=(const DteEventLines&) = delete;
+
+    // Posts the lines written so far.
+    void flush();
+
+    // Writes the text as one line.
     void line(std::string text);
+    // The parts joined as one line.
+    void line(std::initializer_list<std::string_view> parts);
+    // The title's parts followed by the value as "0x%X (%u)".
+    void line(std::initializer_list<std::string_view> title, std::uint32_t value);
     void format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void blank();
 
@@ -33,6 +50,8 @@ public:
     void row(const DmiRowData& row);
 
 private:
+    std::vector<std::string> lines_;
+
     void values(const char* countTitle, const char* listTitle, const char* none, const DmiAttributeValues* list);
 };
 

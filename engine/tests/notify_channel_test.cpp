@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -162,6 +165,87 @@ TEST_F(Channels, UnsubscribeStopsDeliveryAndSubscribeReplaces)
     EXPECT_EQ(other.taken()[0].message, 6u);
 }
 
+TEST_F(Channels, EventLinesOfOneAccountArriveWholeInOrderEachAPostOfItsOwn)
+{
+    EXPECT_EQ(DtePostEventLines({"first", "second"}), 0u) << "nobody subscribed";
+    ASSERT_EQ(DteSubscribeChannel(kDteChannelEvents, &sink, 0x401), 1u);
+    EXPECT_EQ(DtePostEventLines({}), 1u);
+    EXPECT_EQ(DtePostEventLines({std::string(70, '*'), "Generic Event Indication Received...", " "}), 1u);
+    EXPECT_EQ(DtePostEventLine("after"), 1u);
+    const auto d = sink.taken();
+    ASSERT_EQ(d.size(), 4u);
+    for (const Delivery& each : d) {
+        EXPECT_EQ(each.message, 0x401u);
+        EXPECT_FALSE(each.sent);
+    }
+    EXPECT_EQ(d[0].line, std::string(70, '*'));
+    EXPECT_EQ(d[1].line, "Generic Event Indication Received...");
+    EXPECT_EQ(d[2].line, " ");
+    EXPECT_EQ(d[3].line, "after");
+}
+
+// A sink whose second line waits until it is let go.
+class StallingSink : public RecordingSink {
+public:
+    bool post(std::uint32_t message, DteChannelPayload payload) override
+    {
+        if (++posts_ == 2) {
+            std::unique_lock guard(stall_);
+            stalled_ = true;
+            changed_.notify_all();
+            changed_.wait(guard, [this] { return !holding_; });
+        }
+        return RecordingSink::post(message, std::move(payload));
+    }
+    bool waitStalled()
+    {
+        std::unique_lock guard(stall_);
+        return changed_.wait_for(guard, std::chrono::seconds(30), [this] { return stalled_; });
+    }
+    void letGo()
+    {
+        std::lock_guard guard(stall_);
+        holding_ = false;
+        changed_.notify_all();
+    }
+
+private:
+    std::atomic<int> posts_{0};
+    std::mutex stall_;
+    std::condition_variable changed_;
+    bool stalled_ = false;
+    bool holding_ = true;
+};
+
+// A subscription change that comes while an account is being posted waits for the post, as it
+// waits for one line's: the account reaches the sink it began with whole, and the next goes to
+// the new subscriber.
+TEST_F(Channels, ASubscriptionChangeDuringABatchWaitsForIt)
+{
+    StallingSink stalling;
+    ASSERT_EQ(DteSubscribeChannel(kDteChannelEvents, &stalling, 5), 1u);
+    auto poster = std::async(std::launch::async, [] { return DtePostEventLines({"a", "b", "c"}); });
+    ASSERT_TRUE(stalling.waitStalled());
+    auto change = std::async(std::launch::async, [this] { return DteSubscribeChannel(kDteChannelEvents, &sink, 6); });
+    EXPECT_EQ(change.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "the change waits for the batch in progress";
+    stalling.letGo();
+    EXPECT_EQ(poster.get(), 1u);
+    EXPECT_EQ(change.get(), 1u);
+    EXPECT_EQ(DtePostEventLines({"d"}), 1u);
+    DteUnsubscribeChannel(kDteChannelEvents);
+    EXPECT_EQ(DtePostEventLines({"e"}), 0u);
+
+    std::vector<std::string> first;
+    for (const Delivery& d : stalling.taken()) {
+        first.push_back(d.line);
+    }
+    EXPECT_EQ(first, (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(sink.taken().size(), 1u);
+    EXPECT_EQ(sink.taken()[0].line, "d");
+    EXPECT_EQ(sink.taken()[0].message, 6u);
+}
+
 // Engine threads post while the window thread subscribes, unsubscribes and destroys its sinks:
 // no post reaches a destroyed sink, and each sink sees the lines of one thread in order.
 TEST_F(Channels, PostsFromSeveralThreadsAgainstSubscribeAndUnsubscribe)
@@ -213,6 +297,69 @@ TEST_F(Channels, PostsFromSeveralThreadsAgainstSubscribeAndUnsubscribe)
         t.join();
     }
     SUCCEED() << seen << " deliveries";
+}
+
+// Engine threads post accounts of three lines while the window thread swaps sinks, unsubscribes
+// and destroys them: each sink has whole accounts only, those of one thread in order.
+TEST_F(Channels, AccountsFromSeveralThreadsStayWholeAgainstSubscriptionChanges)
+{
+    constexpr int kPosters = 4;
+    constexpr int kAccounts = 2000;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kPosters; ++t) {
+        posters.emplace_back([t, &go] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            for (int i = 0; i < kAccounts; ++i) {
+                const std::string account = std::to_string(t) + ":" + std::to_string(i) + ":";
+                DtePostEventLines({account + "0", account + "1", account + "2"});
+            }
+        });
+    }
+    go.store(true);
+    std::size_t seen = 0;
+    for (int round = 0; round < 200; ++round) {
+        auto one = std::make_unique<RecordingSink>();
+        auto other = std::make_unique<RecordingSink>();
+        DteSubscribeChannel(kDteChannelEvents, one.get(), 1);
+        std::this_thread::yield();
+        DteSubscribeChannel(kDteChannelEvents, other.get(), 2);
+        std::this_thread::yield();
+        DteUnsubscribeChannel(kDteChannelEvents);
+        for (RecordingSink* recorder : {one.get(), other.get()}) {
+            const std::vector<Delivery> d = recorder->taken();
+            ASSERT_EQ(d.size() % 3, 0u) << "whole accounts only";
+            std::vector<int> last(kPosters, -1);
+            // One thread's lines are not interleaved with its own: each account is three
+            // consecutive lines of that thread among its lines.
+            std::vector<std::vector<std::string>> byThread(kPosters);
+            for (const Delivery& each : d) {
+                byThread[static_cast<std::size_t>(std::stoi(each.line.substr(0, each.line.find(':'))))].push_back(each.line);
+            }
+            for (int t = 0; t < kPosters; ++t) {
+                const auto& lines = byThread[static_cast<std::size_t>(t)];
+                ASSERT_EQ(lines.size() % 3, 0u);
+                for (std::size_t k = 0; k < lines.size(); k += 3) {
+                    const std::string account = lines[k].substr(0, lines[k].size() - 1);
+                    EXPECT_EQ(lines[k], account + "0");
+                    EXPECT_EQ(lines[k + 1], account + "1");
+                    EXPECT_EQ(lines[k + 2], account + "2");
+                    const int index = std::stoi(account.substr(account.find(':') + 1));
+                    EXPECT_GT(index, last[static_cast<std::size_t>(t)]) << "one thread's accounts keep their order";
+                    last[static_cast<std::size_t>(t)] = index;
+                }
+            }
+            seen += d.size();
+        }
+        one.reset();  // the sinks go as soon as they are unsubscribed
+        other.reset();
+    }
+    for (std::thread& t : posters) {
+        t.join();
+    }
+    SUCCEED() << seen << " lines";
 }
 
 }  // namespace

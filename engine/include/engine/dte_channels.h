@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Channel numbers (0 and 6 exist but are not used).
 inline constexpr std::uint32_t kDteChannelProgress = 1;     // TEL progress dialog
@@ -52,6 +53,9 @@ public:
     virtual bool post(std::uint32_t message, DteChannelPayload payload) = 0;
     // Channel 4: the line is copied before send returns; lines keep their order.
     virtual void send(std::uint32_t message, const std::string& line) = 0;
+    // Channel 3: the lines of one account, each a line of its own, in their order; the sink may
+    // queue them at once. By default each line is posted on its own.
+    virtual void postLines(std::uint32_t message, std::vector<std::string>&& lines);
 };
 
 // 1 and the channel set, or 0 for a channel above 6. A channel counts as subscribed when both
