@@ -3,6 +3,7 @@
 #include "indication_fixture_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -41,6 +42,65 @@ bool readFrame(int fd, dmi::wire::FrameHeader& header, std::vector<std::uint8_t>
     body.resize(header.length - 8);
     return dmi::net::recvAll(fd, body.data(), body.size());
 }
+
+// The frames of a socket, read in large pieces (a control client that keeps many requests in
+// flight takes an indication for each besides their answers).
+class FrameReader {
+public:
+    explicit FrameReader(int fd) : fd_(fd), buffer_(64 * 1024) {}
+
+    // The next frame's header and body (valid until the next call); false when the socket ended
+    // or sent a header that does not decode.
+    bool next(dmi::wire::FrameHeader& header, const std::uint8_t*& body, std::size_t& size)
+    {
+        for (;;) {
+            const std::size_t have = end_ - at_;
+            std::size_t whole = dmi::wire::kHeaderBytes;
+            if (have >= dmi::wire::kHeaderBytes) {
+                if (!dmi::wire::decodeHeader(buffer_.data() + at_, header)) {
+                    return false;
+                }
+                whole = 4 + static_cast<std::size_t>(header.length);
+                if (have >= whole) {
+                    body = buffer_.data() + at_ + dmi::wire::kHeaderBytes;
+                    size = whole - dmi::wire::kHeaderBytes;
+                    at_ += whole;
+                    return true;
+                }
+            }
+            if (!readMore(whole)) {
+                return false;
+            }
+        }
+    }
+
+private:
+    // Moves what is left to the front, makes room for a frame of `whole` bytes, and reads.
+    bool readMore(std::size_t whole)
+    {
+        std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
+        end_ -= at_;
+        at_ = 0;
+        if (buffer_.size() < whole) {
+            buffer_.resize(whole);
+        }
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buffer_.data() + end_, buffer_.size() - end_, 0);
+            if (n > 0) {
+                end_ += static_cast<std::size_t>(n);
+                return true;
+            }
+            if (n == 0 || errno != EINTR) {
+                return false;
+            }
+        }
+    }
+
+    int fd_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+};
 
 std::string textOf(const std::optional<dmispd::Value>& v)
 {
@@ -287,8 +347,10 @@ bool SpControl::injectEvents(std::size_t count, std::size_t window,
     }
     std::size_t sent = 0;
     std::size_t answered = 0;
+    FrameReader frames(fd_);
     dmi::wire::FrameHeader header;
-    std::vector<std::uint8_t> body;
+    const std::uint8_t* body = nullptr;
+    std::size_t size = 0;
     while (answered < count) {
         for (; sent < count && sent - answered < window; ++sent) {
             dmi::wire::Writer w(dmi::wire::FrameKind::Request, static_cast<std::uint32_t>(sent + 1));
@@ -304,11 +366,11 @@ bool SpControl::injectEvents(std::size_t count, std::size_t window,
             }
         }
         // Indications come in between the answers; only the answers count.
-        if (!readFrame(fd_, header, body)) {
+        if (!frames.next(header, body, size)) {
             return false;
         }
         if (header.kind == dmi::wire::FrameKind::Reply) {
-            dmi::wire::Reader r(body.data(), body.size());
+            dmi::wire::Reader r(body, size);
             if (r.u32() != 0 || r.failed()) {
                 return false;
             }
