@@ -429,8 +429,8 @@ void BM_LiveFromTheSp(benchmark::State& state)
     }
     state.counters["injectors"] = best;
     turns(state, sides, kEvents, [&](std::size_t per) { return liveRound(socket, best, per * kEvents); });
-    state.SetLabel("THE GOAL'S RATIO (>= 0.8): delivery from dmispd, live, at the injector count where the bare side "
-                   "was fastest (the SP's sending is the limit); first to last event received on each side");
+    state.SetLabel("the goal's ratio (>= 0.8), as the goal compares delivery from dmispd: the SP's events live, fed "
+                   "by the injector count at which the bare side was fastest; first to last event received on each side");
 }
 
 // The engine's own cost: each round's events queued in the library before the clock starts.
@@ -444,8 +444,8 @@ void BM_DrainQueuedEvents(benchmark::State& state)
     const std::string socket = sides.socket();
     turns(state, sides, kEvents + 1,
           [&](std::size_t per) { return timedRound(socket, sides.link(), per * (kEvents + 1)); });
-    state.SetLabel("not the goal's figure: 8001 events a round queued in the library before the clock starts, the "
-                   "engine's own cost beside a bare counting dispatch");
+    state.SetLabel("not the goal's ratio: the engine's own cost beside a bare counting dispatch (8001 events a round "
+                   "queued in the library before the clock starts)");
 }
 
 }  // namespace
