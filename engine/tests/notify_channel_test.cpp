@@ -1,5 +1,5 @@
 // The notification channels: delivery of each channel's payload, refused posts, subscribe and
-// unsubscribe, and posts from several threads meanwhile.
+// unsubscribe, posts from several threads meanwhile, and an account's event lines posted at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
