@@ -9,7 +9,7 @@
 #include <string>
 
 #include "drivers/dyovdmi.h"
-#include "control_words.h"
+#include "platform/le_bytes.h"
 #include "driver_load.h"
 #include "sim_host_parts.h"
 
@@ -66,9 +66,9 @@ private:
     bool queryOid(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint32_t& returned)
     {
         if (in.size() < kDyovdmiOidDataOffset || out.size() < kDyovdmiOidDataOffset) return false;
-        const std::uint32_t oid = get32(in, 0);
+        const std::uint32_t oid = platform::getLe32(in, 0);
         const std::size_t room = out.size() - kDyovdmiOidDataOffset;
-        const std::size_t length = std::min<std::size_t>(get32(in, 4), room);
+        const std::size_t length = std::min<std::size_t>(platform::getLe32(in, 4), room);
         std::span<std::uint8_t> data = out.subspan(kDyovdmiOidDataOffset, length);
         std::fill(data.begin(), data.end(), std::uint8_t{0});
         if (selected_ >= served_ || !parts_.ndis) return false;
@@ -77,8 +77,8 @@ private:
             std::fill(data.begin(), data.end(), std::uint8_t{0});
             return false;
         }
-        put32(out, 0, oid);
-        put32(out, 4, written);
+        platform::putLe32(out, 0, oid);
+        platform::putLe32(out, 4, written);
         returned = static_cast<std::uint32_t>(kDyovdmiOidDataOffset + written);
         return true;
     }
@@ -86,7 +86,7 @@ private:
     bool driverText(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint32_t& returned)
     {
         if (in.size() < kDyovdmiOidDataOffset || out.empty()) return false;
-        const std::size_t room = std::min<std::size_t>(get32(in, 4), out.size());
+        const std::size_t room = std::min<std::size_t>(platform::getLe32(in, 4), out.size());
         if (room == 0) return false;
         const std::size_t n = std::min(kDyovdmiDriverText.size(), room - 1);
         std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(room), std::uint8_t{0});

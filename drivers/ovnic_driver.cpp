@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drivers/ovnic.h"
-#include "control_words.h"
+#include "platform/le_bytes.h"
 #include "driver_load.h"
 #include "sim_host_parts.h"
 
@@ -56,14 +56,14 @@ private:
     bool queryOid(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint32_t& returned)
     {
         if (in.size() < kOidRequestSize || out.size() < kOidRequestSize || !parts_.ndis) return false;
-        const std::uint32_t oid = get32(in, 0);
-        const std::uint32_t length = std::min<std::uint32_t>(get32(in, 4), 8);
+        const std::uint32_t oid = platform::getLe32(in, 0);
+        const std::uint32_t length = std::min<std::uint32_t>(platform::getLe32(in, 4), 8);
         std::uint32_t written = 0;
         std::uint8_t data[8] = {};
         const std::uint32_t status = parts_.ndis->queryOid(selected_, oid, std::span(data, length), written);
         if (status != kNdisStatusSuccess) return false;
-        put32(out, 0, oid);
-        put32(out, 4, written);
+        platform::putLe32(out, 0, oid);
+        platform::putLe32(out, 4, written);
         std::memcpy(out.data() + 8, data, written);
         returned = kOidRequestSize;
         return true;
@@ -72,10 +72,10 @@ private:
     bool setOid(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint32_t& returned)
     {
         if (in.size() < kOidRequestSize || out.size() < kOidRequestSize) return false;
-        const std::uint32_t oid = get32(in, 0);
+        const std::uint32_t oid = platform::getLe32(in, 0);
         const bool done = parts_.ndis && parts_.ndis->setOid(selected_, oid);
         std::memcpy(out.data(), in.data(), kOidRequestSize);
-        put32(out, 8, done ? kNdisSuccessMarker : 0);
+        platform::putLe32(out, 8, done ? kNdisSuccessMarker : 0);
         returned = kOidRequestSize;
         return true;
     }
@@ -100,7 +100,7 @@ private:
     bool readPort(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint32_t& returned)
     {
         if (in.size() < kPortReadSize || out.size() < kPortReadSize) return false;
-        put32(out, 0, parts_.readPort(get32(in, 0)));
+        platform::putLe32(out, 0, parts_.readPort(platform::getLe32(in, 0)));
         returned = kPortReadSize;
         return true;
     }
@@ -108,7 +108,7 @@ private:
     bool writePort(std::span<const std::uint8_t> in)
     {
         if (in.size() < kPortWriteSize) return false;
-        parts_.writePort(get32(in, 0), get32(in, 4));
+        parts_.writePort(platform::getLe32(in, 0), platform::getLe32(in, 4));
         return true;
     }
 
@@ -124,13 +124,13 @@ private:
     bool allocDma(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint32_t& returned)
     {
         if (in.size() < kDmaAllocSize || out.size() < kDmaAllocSize) return false;
-        const std::uint32_t units = get32(in, 0);
+        const std::uint32_t units = platform::getLe32(in, 0);
         std::uint32_t linear = 0;
         std::uint32_t physical = 0;
         const bool got = parts_.arena.allocate(units, linear, physical);
-        put32(out, 0, units);
-        put32(out, 4, got ? linear : 0);
-        put32(out, 8, got ? physical : 0);
+        platform::putLe32(out, 0, units);
+        platform::putLe32(out, 4, got ? linear : 0);
+        platform::putLe32(out, 8, got ? physical : 0);
         returned = kDmaAllocSize;
         if (got) allocations_.push_back(linear);
         return got;
@@ -139,11 +139,11 @@ private:
     bool freeDma(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint32_t& returned)
     {
         if (in.size() < kDmaFreeSize || out.size() < kDmaFreeSize) return false;
-        const std::uint32_t linear = get32(in, 0);
+        const std::uint32_t linear = platform::getLe32(in, 0);
         const bool mine = std::find(allocations_.begin(), allocations_.end(), linear) != allocations_.end();
         const bool freed = mine && parts_.arena.free(linear);
         if (freed) allocations_.erase(std::find(allocations_.begin(), allocations_.end(), linear));
-        put32(out, 0, freed ? 0 : 1);
+        platform::putLe32(out, 0, freed ? 0 : 1);
         returned = kDmaFreeSize;
         return true;
     }

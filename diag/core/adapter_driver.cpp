@@ -5,7 +5,7 @@
 
 #include "diag/adapter.h"
 #include "drivers/ovnic.h"
-#include "le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace diag {
 
@@ -50,8 +50,8 @@ void CAdapter::ReadNdisAdapterInfo(std::uint8_t count)
         const std::span<std::uint8_t> info(block->data(), kAdapterInfoSize);
         control(OVNIC_GET_ADAPTER_INFO, info, info);
         std::array<std::uint8_t, kOidRequestSize> request{};
-        putLe32(request, 0, OID_802_3_PERMANENT_ADDRESS);
-        putLe32(request, 4, 6);
+        platform::putLe32(request, 0, OID_802_3_PERMANENT_ADDRESS);
+        platform::putLe32(request, 4, 6);
         control(OVNIC_QUERY_OID, request, request);
         std::copy(request.begin() + 8, request.begin() + 14, block->begin() + 10);
         ndisBlocks_[static_cast<std::size_t>(i)] = std::move(block);
@@ -69,53 +69,53 @@ std::uint32_t CAdapter::ReadIoPort(std::uint32_t port)
     // The port buffers are passed with their real sizes, so the driver never reads or writes
     // beyond them; a failed read leaves the previous value.
     std::array<std::uint8_t, kPortReadSize> in{};
-    putLe32(in, 0, port);
+    platform::putLe32(in, 0, port);
     std::array<std::uint8_t, kPortReadSize> out{};
-    if (control(OVNIC_READ_PORT, in, out)) lastPortValue_ = getLe32(out, 0);
+    if (control(OVNIC_READ_PORT, in, out)) lastPortValue_ = platform::getLe32(out, 0);
     return lastPortValue_;
 }
 
 bool CAdapter::WriteIoPort(std::uint32_t port, std::uint32_t value)
 {
     std::array<std::uint8_t, kPortWriteSize> in{};
-    putLe32(in, 0, port);
-    putLe32(in, 4, value);
+    platform::putLe32(in, 0, port);
+    platform::putLe32(in, 4, value);
     return control(OVNIC_WRITE_PORT, in, {});
 }
 
 bool CAdapter::StopNdisDriver()
 {
     std::array<std::uint8_t, kOidRequestSize> request{};
-    putLe32(request, 0, kOidStopNdisDriver);
-    putLe32(request, 4, 6);
+    platform::putLe32(request, 0, kOidStopNdisDriver);
+    platform::putLe32(request, 4, 6);
     control(OVNIC_SET_OID, request, request);
-    return getLe32(request, 8) == kNdisSuccessMarker;
+    return platform::getLe32(request, 8) == kNdisSuccessMarker;
 }
 
 bool CAdapter::RestartNdisDriver()
 {
     std::array<std::uint8_t, kOidRequestSize> request{};
-    putLe32(request, 0, kOidRestartNdisDriver);
-    putLe32(request, 4, 6);
+    platform::putLe32(request, 0, kOidRestartNdisDriver);
+    platform::putLe32(request, 4, 6);
     control(OVNIC_SET_OID, request, request);
-    return getLe32(request, 8) == kNdisSuccessMarker;
+    return platform::getLe32(request, 8) == kNdisSuccessMarker;
 }
 
 std::uint32_t CAdapter::AllocDmaMemory(std::uint32_t units, std::uint32_t* physical)
 {
     std::array<std::uint8_t, kDmaAllocSize> request{};
-    putLe32(request, 0, units);
+    platform::putLe32(request, 0, units);
     control(OVNIC_ALLOC_DMA, request, request);
-    if (physical != nullptr) *physical = getLe32(request, 8);
-    return getLe32(request, 4);
+    if (physical != nullptr) *physical = platform::getLe32(request, 8);
+    return platform::getLe32(request, 4);
 }
 
 bool CAdapter::FreeDmaMemory(std::uint32_t linear)
 {
     std::array<std::uint8_t, kDmaFreeSize> request{};
-    putLe32(request, 0, linear);
+    platform::putLe32(request, 0, linear);
     control(OVNIC_FREE_DMA, request, request);
-    return getLe32(request, 0) == 0;
+    return platform::getLe32(request, 0) == 0;
 }
 
 void CAdapter::CloseAdapterDriver()

@@ -5,7 +5,7 @@
 
 #include "diag/adapter.h"
 #include "platform/timing.h"
-#include "le_bytes.h"
+#include "platform/le_bytes.h"
 #include "platform/thread.h"
 
 namespace diag {
@@ -212,7 +212,7 @@ void CAdapter::SendSetupFrame()
     for (std::size_t i = 0; i < 16; ++i) {
         for (std::size_t k = 0; k < 3; ++k) {
             const std::uint32_t word = addresses[i][2 * k] | addresses[i][2 * k + 1] << 8;
-            putLe32(frame, (3 * i + k) * 4, word);
+            platform::putLe32(frame, (3 * i + k) * 4, word);
         }
     }
     WriteBuffer(Ring::Tx, 0, 0, frame);

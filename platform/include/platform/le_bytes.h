@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace diag {
+namespace platform {
 
 inline std::uint32_t getLe32(std::span<const std::uint8_t> b, std::size_t at)
 {
@@ -17,4 +17,4 @@ inline void putLe32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v)
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-}  // namespace diag
+}  // namespace platform
