@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -246,29 +247,51 @@ TEST_F(Channels, ASubscriptionChangeDuringABatchWaitsForIt)
     EXPECT_EQ(sink.taken()[0].message, 6u);
 }
 
+// kPosters engine threads that start posting together, each given its number; joined at the
+// latest when the test ends.
+constexpr int kPosters = 4;
+
+class Posters {
+public:
+    explicit Posters(std::function<void(int)> post)
+    {
+        for (int t = 0; t < kPosters; ++t) {
+            threads_.emplace_back([this, t, post] {
+                while (!go_.load()) {
+                    std::this_thread::yield();
+                }
+                post(t);
+            });
+        }
+        go_.store(true);
+    }
+    ~Posters() { join(); }
+    void join()
+    {
+        for (std::thread& t : threads_) {
+            if (t.joinable()) t.join();
+        }
+    }
+
+private:
+    std::atomic<bool> go_{false};
+    std::vector<std::thread> threads_;
+};
+
 // Engine threads post while the window thread subscribes, unsubscribes and destroys its sinks:
 // no post reaches a destroyed sink, and each sink sees the lines of one thread in order.
 TEST_F(Channels, PostsFromSeveralThreadsAgainstSubscribeAndUnsubscribe)
 {
-    constexpr int kPosters = 4;
     constexpr int kLines = 2000;
-    std::atomic<bool> go{false};
-    std::vector<std::thread> posters;
-    for (int t = 0; t < kPosters; ++t) {
-        posters.emplace_back([t, &go] {
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            for (int i = 0; i < kLines; ++i) {
-                const std::string line = std::to_string(t) + ":" + std::to_string(i);
-                DteSendMonitorLine(line.c_str());
-                DtePostEventLine(line.c_str());
-                DtePostExecutedCount(static_cast<std::uint32_t>(i));
-                DtePostGroupAdded(nullptr, 1, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(i));
-            }
-        });
-    }
-    go.store(true);
+    Posters posters([](int t) {
+        for (int i = 0; i < kLines; ++i) {
+            const std::string line = std::to_string(t) + ":" + std::to_string(i);
+            DteSendMonitorLine(line.c_str());
+            DtePostEventLine(line.c_str());
+            DtePostExecutedCount(static_cast<std::uint32_t>(i));
+            DtePostGroupAdded(nullptr, 1, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(i));
+        }
+    });
     std::size_t seen = 0;
     for (int round = 0; round < 200; ++round) {
         auto recorder = std::make_unique<RecordingSink>();
@@ -293,9 +316,7 @@ TEST_F(Channels, PostsFromSeveralThreadsAgainstSubscribeAndUnsubscribe)
         seen += recorder->taken().size();
         recorder.reset();  // the sink goes as soon as it is unsubscribed
     }
-    for (std::thread& t : posters) {
-        t.join();
-    }
+    posters.join();
     SUCCEED() << seen << " deliveries";
 }
 
@@ -303,22 +324,13 @@ TEST_F(Channels, PostsFromSeveralThreadsAgainstSubscribeAndUnsubscribe)
 // and destroys them: each sink has whole accounts only, those of one thread in order.
 TEST_F(Channels, AccountsFromSeveralThreadsStayWholeAgainstSubscriptionChanges)
 {
-    constexpr int kPosters = 4;
     constexpr int kAccounts = 2000;
-    std::atomic<bool> go{false};
-    std::vector<std::thread> posters;
-    for (int t = 0; t < kPosters; ++t) {
-        posters.emplace_back([t, &go] {
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            for (int i = 0; i < kAccounts; ++i) {
-                const std::string account = std::to_string(t) + ":" + std::to_string(i) + ":";
-                DtePostEventLines({account + "0", account + "1", account + "2"});
-            }
-        });
-    }
-    go.store(true);
+    Posters posters([](int t) {
+        for (int i = 0; i < kAccounts; ++i) {
+            const std::string account = std::to_string(t) + ":" + std::to_string(i) + ":";
+            DtePostEventLines({account + "0", account + "1", account + "2"});
+        }
+    });
     std::size_t seen = 0;
     for (int round = 0; round < 200; ++round) {
         auto one = std::make_unique<RecordingSink>();
@@ -356,9 +368,7 @@ TEST_F(Channels, AccountsFromSeveralThreadsStayWholeAgainstSubscriptionChanges)
         one.reset();  // the sinks go as soon as they are unsubscribed
         other.reset();
     }
-    for (std::thread& t : posters) {
-        t.join();
-    }
+    posters.join();
     SUCCEED() << seen << " lines";
 }
 
