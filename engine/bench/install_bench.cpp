@@ -1,8 +1,9 @@
 // The install of a generated component (200 groups of 50 attributes, the per-attribute pause at
-// 0) into an internal database, beside the compile of the same MIF alone, in one run. The two take
-// turns round by round, so a slow patch of a shared machine falls on both; each round's ratio is
-// kept and the minimum, median and maximum are printed (goal: the install within 2 times the
-// compile).
+// 0) into an internal database, beside the compile of the same MIF alone, in one run; then the
+// same for a component with one table of 2,000 and of 20,000 rows, whose install must stay linear
+// in the rows. The two take turns round by round, so a slow patch of a shared machine falls on
+// both; each round's ratio is kept and the minimum, median and maximum are printed (goal: the
+// install within 2 times the compile).
 //
 //   install_bench [--rounds=N] [benchmark options]
 #include <benchmark/benchmark.h>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr std::uint32_t kGroups = 200;
 constexpr std::uint32_t kAttributes = 50;
+constexpr std::uint32_t kFewRows = 2000;
+constexpr std::uint32_t kManyRows = 20000;
 
 struct Bench {
     std::string folder;
@@ -96,6 +99,50 @@ double middle(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A component whose one table of the given rows fills a keyed template of two attributes.
+std::string tableMif(std::uint32_t rows)
+{
+    std::string t =
+        "Start Component\n  Name = \"Generated Table Component\"\n"
+        "  Start Group\n    Name = \"ComponentID\"\n    Class = \"DMTF|ComponentID|001\"\n    Id = 1\n"
+        "    Start Attribute\n      Id = 1\n      Name = \"Manufacturer\"\n      Type = Displaystring\n"
+        "      Value = \"Bench\"\n    End Attribute\n  End Group\n"
+        "  Start Group\n    Name = \"Row Template\"\n    Class = \"Bench|Rows|1.0\"\n    Key = 1\n"
+        "    Start Attribute\n      Id = 1\n      Name = \"Index\"\n      Type = Integer\n      Value = 0\n"
+        "    End Attribute\n"
+        "    Start Attribute\n      Id = 2\n      Name = \"Label\"\n      Type = String(32)\n"
+        "      Value = \"none\"\n    End Attribute\n  End Group\n"
+        "  Start Table\n    Name = \"Rows\"\n    Class = \"Bench|Rows|1.0\"\n    Id = 2\n";
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        t += "    {" + std::to_string(row) + ", \"row " + std::to_string(row) + "\"}\n";
+    }
+    return t + "  End Table\nEnd Component\n";
+}
+
+// Rounds of the compile and the install of the MIF in the bench's file, in turns; prints the
+// medians and the ratio's spread under the heading.
+void compareRounds(int rounds, const std::string& heading)
+{
+    enginetest::OfflineConnection connection;
+    std::vector<double> compiles;
+    std::vector<double> installs;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double compile = compileOnce();
+        const double install = installOnce(connection);
+        compiles.push_back(compile);
+        installs.push_back(install);
+        ratios.push_back(install / compile);
+    }
+    std::printf("\n%d rounds, taking turns (%s, %ju bytes of MIF):\n", rounds, heading.c_str(),
+                static_cast<std::uintmax_t>(std::filesystem::file_size(bench().mif)));
+    std::printf("compile alone: median %.1f ms; install: median %.1f ms\n", middle(compiles) * 1000,
+                middle(installs) * 1000);
+    std::printf("install / compile per round: min %.2f, median %.2f, max %.2f (goal: at most 2)\n",
+                *std::min_element(ratios.begin(), ratios.end()), middle(ratios),
+                *std::max_element(ratios.begin(), ratios.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -126,24 +173,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    enginetest::OfflineConnection connection;
-    std::vector<double> compiles;
-    std::vector<double> installs;
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        const double compile = compileOnce();
-        const double install = installOnce(connection);
-        compiles.push_back(compile);
-        installs.push_back(install);
-        ratios.push_back(install / compile);
+    compareRounds(rounds, std::to_string(kGroups) + " groups x " + std::to_string(kAttributes) + " attributes");
+    for (std::uint32_t rows : {kFewRows, kManyRows}) {
+        std::ofstream(b.mif, std::ios::binary | std::ios::trunc) << tableMif(rows);
+        compareRounds(rounds, "one table of " + std::to_string(rows) + " rows");
     }
-    std::printf("\n%d rounds, taking turns (%u groups x %u attributes, %ju bytes of MIF):\n", rounds, kGroups,
-                kAttributes, static_cast<std::uintmax_t>(std::filesystem::file_size(b.mif)));
-    std::printf("compile alone: median %.1f ms; install: median %.1f ms\n", middle(compiles) * 1000,
-                middle(installs) * 1000);
-    std::printf("install / compile per round: min %.2f, median %.2f, max %.2f (goal: at most 2)\n",
-                *std::min_element(ratios.begin(), ratios.end()), middle(ratios),
-                *std::max_element(ratios.begin(), ratios.end()));
 
     benchmark::Shutdown();
     MifFreePageCache();

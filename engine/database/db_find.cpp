@@ -35,12 +35,15 @@ DteAttributeRecord* DteDbAttribute(const DteGroupRecord* group, DmiId attributeI
     return static_cast<DteAttributeRecord*>(DteHandleFind(group->attributes, attributeId));
 }
 
+// Rows are mostly read one after another (an install stores them row by row, a window reads a
+// table down), so the row found last and the one after it are tried before a walk from the start.
 DmiDataUnion* DteDbRowValue(const DteAttributeRecord* attribute, std::uint32_t row)
 {
     if (attribute == nullptr || attribute->rowValues == 0) {
         return nullptr;
     }
-    return static_cast<DmiDataUnion*>(DteHandleFind(attribute->rowValues, row));
+    auto list = DteLookupHandle(attribute->rowValues);
+    return list ? static_cast<DmiDataUnion*>(list->findNear(row)) : nullptr;
 }
 
 DmiId DteDbLastComponentId(DteHandle database)
@@ -58,7 +61,7 @@ bool DteDbSetRowValue(DteAttributeRecord* attribute, std::uint32_t row, const Dm
     if (attribute->rowValues == 0 && (attribute->rowValues = DteCreateHandle(dte_handle_type::kRowValues)) == 0) {
         return false;
     }
-    auto* existing = static_cast<DmiDataUnion*>(DteHandleFind(attribute->rowValues, row));
+    DmiDataUnion* existing = DteDbRowValue(attribute, row);
     if (existing != nullptr) {
         return DteStoreDataUnion(&existing, value);
     }

@@ -102,7 +102,7 @@ std::uint32_t countRows(const BifImage& image, const BifGroup& group, DteStatus&
 // Stores the value at the offset, read for the attribute's type, into the row's value.
 DteStatus storeValue(const BifImage& image, BifOffset offset, DteAttributeRecord& attribute, std::uint32_t row)
 {
-    auto* slot = static_cast<DmiDataUnion*>(DteHandleFind(attribute.rowValues, row));
+    DmiDataUnion* slot = DteDbRowValue(&attribute, row);
     if (slot == nullptr) {
         return kRowValueNotAdded;
     }
