@@ -24,6 +24,9 @@
 uint64_t mif_paged_detail::gEpoch = 1;
 // Grows whenever the most recently used slot changes or slots are detached.
 uint64_t mif_paged_detail::gFrontStamp = 1;
+// The current header and the page size in force.
+mif_paged_detail::CurrentHeader mif_paged_detail::gHeader;
+uint32_t mif_paged_detail::gPageSize = kMifDefaultPageSize;
 
 struct MifPagedFile {
     std::FILE* stream = nullptr;
@@ -67,24 +70,7 @@ void releaseReserve(StreamEntry& e)
     }
 }
 
-// The one in-memory copy of one file's header.
-struct CurrentHeader {
-    MifPagedFile* file = nullptr;
-    uint16_t signature = 0;
-    char title[kMifTitleSize] = {};
-    uint32_t pageSizeField = 0;
-    uint32_t created = 0;
-    // Read and written whole: each allocation reads it right after the one before wrote it, and
-    // reading it whole right after writing one half alone would wait for that write.
-    MifPagePosition end = 0;
-    // The end position changed since the copy was last written into page 0. It is written there
-    // before page 0 leaves the cache, before the file's pages are written back, and before
-    // another file's header becomes the current one, so the file's bytes come out the same.
-    bool pending = false;
-};
-
 struct PagedState {
-    uint32_t pageSize = kMifDefaultPageSize;
     uint16_t slotCount = kMifDefaultCacheSlots;
     bool allocated = false;
     std::vector<uint8_t> block;
@@ -96,7 +82,6 @@ struct PagedState {
     int readsBeforeFailure = -1;
     StreamEntry table[kMifMaxStreams];
     std::vector<std::unique_ptr<MifPagedFile>> files;
-    CurrentHeader header;
 };
 
 constinit PagedState gState;
@@ -105,6 +90,10 @@ uint64_t& epoch() { return mif_paged_detail::gEpoch; }
 void frontChanged() { ++mif_paged_detail::gFrontStamp; }
 
 inline PagedState& state() { return gState; }
+
+using mif_paged_detail::CurrentHeader;
+inline CurrentHeader& header() { return mif_paged_detail::gHeader; }
+inline uint32_t& pageSize() { return mif_paged_detail::gPageSize; }
 
 
 bool validPageSize(uint32_t size) { return size >= kMifMinPageSize && size <= 0xFFFFu; }
@@ -205,7 +194,7 @@ bool readPage(MifPagedFile* file, uint16_t page, uint8_t* bytes)
     if (countdown > 0) {
         --countdown;
     }
-    const uint32_t size = state().pageSize;
+    const uint32_t size = pageSize();
     const uint64_t at = static_cast<uint64_t>(page) * size;
     if (pastEnd(file, at)) {
         std::memset(bytes, 0, size);
@@ -222,7 +211,7 @@ bool readPage(MifPagedFile* file, uint16_t page, uint8_t* bytes)
 
 bool writePage(Slot& slot)
 {
-    const uint32_t size = state().pageSize;
+    const uint32_t size = pageSize();
     if (!writeAt(slot.owner, static_cast<uint64_t>(slot.page) * size, slot.bytes, size)) {
         return false;
     }
@@ -269,7 +258,7 @@ bool writeVictim(Slot& victim)
     if (e == nullptr) {
         return false;
     }
-    const uint32_t size = state().pageSize;
+    const uint32_t size = pageSize();
     iovec parts[kWriteRunPages];
     parts[0] = iovec{victim.bytes, size};
     for (std::size_t i = 0; i < following; ++i) {
@@ -297,10 +286,10 @@ bool writeVictim(Slot& victim)
 
 void encodeHeader(uint8_t* p)
 {
-    CurrentHeader& h = state().header;
+    CurrentHeader& h = header();
     putU16(p, h.signature);
     std::memcpy(p + 2, h.title, kMifTitleSize);
-    h.pageSizeField = state().pageSize;
+    h.pageSizeField = pageSize();
     putU32(p + 78, h.pageSizeField);
     putU32(p + 82, h.created);
     putU16(p + 86, MifPositionPage(h.end));
@@ -342,7 +331,7 @@ Slot* findPage(MifPagedFile* file, uint16_t page)
     } else {
         chosen = s.lru[s.inUse - 1u];
         Slot& victim = s.slots[chosen];
-        if (victim.owner != nullptr && victim.owner == s.header.file && victim.page == 0 && s.header.pending) {
+        if (victim.owner != nullptr && victim.owner == header().file && victim.page == 0 && header().pending) {
             encodeHeader(victim.bytes);
             victim.dirty = true;
         }
@@ -371,7 +360,7 @@ bool writeBackFile(MifPagedFile* file)
     if (!s.allocated) {
         return true;
     }
-    if (s.header.file == file && s.header.pending && !flushHeader()) {
+    if (header().file == file && header().pending && !flushHeader()) {
         return false;
     }
     frontChanged();
@@ -409,8 +398,8 @@ bool releaseFile(MifPagedFile* file)
 {
     PagedState& s = state();
     detachFile(file);
-    if (s.header.file == file) {
-        s.header = CurrentHeader{};
+    if (header().file == file) {
+        header() = CurrentHeader{};
     }
     if (file->tableIndex >= 0) {
         releaseReserve(s.table[file->tableIndex]);
@@ -463,7 +452,7 @@ bool isOpen(MifPagedFile* file)
 
 void parseHeader(MifPagedFile* file, const uint8_t* p)
 {
-    CurrentHeader& h = state().header;
+    CurrentHeader& h = header();
     h.file = file;
     h.signature = getU16(p);
     std::memcpy(h.title, p + 2, kMifTitleSize);
@@ -478,10 +467,10 @@ bool loadHeader(MifPagedFile* file)
     if (file == nullptr) {
         return false;
     }
-    if (state().header.file == file) {
+    if (header().file == file) {
         return true;
     }
-    if (state().header.pending && !flushHeader()) {
+    if (header().pending && !flushHeader()) {
         return false;
     }
     const uint8_t* page0 = MifPagePointer(file, 0, kMifPageRead);
@@ -495,7 +484,7 @@ bool loadHeader(MifPagedFile* file)
 // Writes the whole header copy into page 0 of the cached page.
 bool storeHeader()
 {
-    CurrentHeader& h = state().header;
+    CurrentHeader& h = header();
     uint8_t* p = MifPagePointer(h.file, 0, kMifPageDirty);
     if (p == nullptr) {
         return false;
@@ -508,7 +497,7 @@ bool flushHeader() { return storeHeader(); }
 
 }  // namespace
 
-uint32_t MifPageSize() { return state().pageSize; }
+uint32_t MifPageSize() { return pageSize(); }
 uint16_t MifPageCacheSlots() { return state().slotCount; }
 bool MifPageCacheAllocated() { return state().allocated; }
 uint16_t MifPageCacheSlotsInUse() { return state().inUse; }
@@ -518,9 +507,9 @@ void MifFailPageReadAfter(int reads) { state().readsBeforeFailure = reads; }
 uint16_t MifPagedSetPageSize(uint16_t size)
 {
     if (validPageSize(size) && !state().allocated) {
-        state().pageSize = size;
+        pageSize() = size;
     }
-    return static_cast<uint16_t>(state().pageSize);
+    return static_cast<uint16_t>(pageSize());
 }
 
 uint16_t MifPagedSetCacheSlots(uint16_t count)
@@ -538,7 +527,7 @@ int MifPagedAllocCache()
         return kMifPagedOk;
     }
     try {
-        const std::size_t stride = s.pageSize + 1u;
+        const std::size_t stride = pageSize() + 1u;
         s.block.assign(static_cast<std::size_t>(s.slotCount) * stride, 0);
         s.slots.assign(s.slotCount, Slot{});
         s.lru.assign(s.slotCount, 0);
@@ -570,7 +559,7 @@ void MifPagedFreeCache()
     s.allocated = false;
     ++epoch();
     // The header copy may refer to a page that is gone; it is loaded again on next use.
-    s.header = CurrentHeader{};
+    header() = CurrentHeader{};
 }
 
 MifPagedFile* MifCreatePagedFile(const std::string& path, uint16_t signature, const std::string& title)
@@ -594,7 +583,7 @@ MifPagedFile* MifCreatePagedFile(const std::string& path, uint16_t signature, co
     if (signature == 0) {
         return file;
     }
-    CurrentHeader& h = state().header;
+    CurrentHeader& h = header();
     if (h.pending && !flushHeader()) {
         releaseFile(file);
         return nullptr;
@@ -638,9 +627,9 @@ MifPagedFile* openPaged(const std::string& path, int mode, uint16_t signature, b
     const uint32_t sizeField = getU32(head + 78);
     if (ok && signature != 0 && sizeField != 0) {
         if (state().allocated) {
-            ok = sizeField == state().pageSize;
+            ok = sizeField == pageSize();
         } else if (validPageSize(sizeField)) {
-            state().pageSize = sizeField;
+            pageSize() = sizeField;
         } else {
             ok = false;  // a size the layer cannot address pages with
         }
@@ -649,7 +638,7 @@ MifPagedFile* openPaged(const std::string& path, int mode, uint16_t signature, b
         ok = MifPagedAllocCache() == kMifPagedOk;
     }
     // The header of another file that is still to be written into its page 0 goes there first.
-    if (ok && state().header.pending) {
+    if (ok && header().pending) {
         ok = flushHeader();
     }
     if (!ok) {
@@ -707,7 +696,7 @@ int MifRemoveFile(const std::string& path)
 uint8_t* MifPagePointer(MifPagedFile* file, MifPagePosition position, int flags)
 {
     PagedState& s = state();
-    if (file == nullptr || !s.allocated || MifPositionOffset(position) >= s.pageSize) {
+    if (file == nullptr || !s.allocated || MifPositionOffset(position) >= pageSize()) {
         return nullptr;
     }
     const uint16_t page = MifPositionPage(position);
@@ -730,7 +719,7 @@ MifPagePosition MifGetEndPosition(MifPagedFile* file)
     if (!loadHeader(file)) {
         return 0;
     }
-    return state().header.end;
+    return header().end;
 }
 
 int MifSetEndPosition(MifPagedFile* file, MifPagePosition position)
@@ -738,27 +727,27 @@ int MifSetEndPosition(MifPagedFile* file, MifPagePosition position)
     if (!loadHeader(file)) {
         return kMifPagedIoFailure;
     }
-    CurrentHeader& h = state().header;
+    CurrentHeader& h = header();
     h.end = position;
     h.pending = true;
     return kMifPagedOk;
 }
 
-uint16_t MifGetSignature(MifPagedFile* file) { return loadHeader(file) ? state().header.signature : 0; }
-std::string MifGetTitle(MifPagedFile* file) { return loadHeader(file) ? std::string(state().header.title) : std::string(); }
-uint32_t MifGetHeaderPageSize(MifPagedFile* file) { return loadHeader(file) ? state().header.pageSizeField : 0; }
-uint32_t MifGetCreationTime(MifPagedFile* file) { return loadHeader(file) ? state().header.created : 0; }
+uint16_t MifGetSignature(MifPagedFile* file) { return loadHeader(file) ? header().signature : 0; }
+std::string MifGetTitle(MifPagedFile* file) { return loadHeader(file) ? std::string(header().title) : std::string(); }
+uint32_t MifGetHeaderPageSize(MifPagedFile* file) { return loadHeader(file) ? header().pageSizeField : 0; }
+uint32_t MifGetCreationTime(MifPagedFile* file) { return loadHeader(file) ? header().created : 0; }
 
 namespace {
 
 // MifAllocInPage for every case but the common one.
 [[gnu::noinline]] MifPagePosition allocInPageSlowly(MifPagedFile* file, uint16_t n)
 {
-    const uint32_t size = state().pageSize;
-    if (n > size || (state().header.file != file && !loadHeader(file))) {
+    const uint32_t size = pageSize();
+    if (n > size || (header().file != file && !loadHeader(file))) {
         return 0;
     }
-    CurrentHeader& h = state().header;
+    CurrentHeader& h = header();
     if (h.end == 0) {
         return 0;
     }
@@ -789,19 +778,6 @@ namespace {
 
 }  // namespace
 
-MifPagePosition MifAllocInEndPage(MifPagedFile* file, uint16_t n)
-{
-    CurrentHeader& h = state().header;
-    const MifPagePosition end = h.end;
-    const uint32_t offset = MifPositionOffset(end);
-    if (h.file != file || end == 0 || offset + static_cast<uint32_t>(n) >= state().pageSize) {
-        return 0;
-    }
-    h.end = MifMakePosition(MifPositionPage(end), offset + n);
-    h.pending = true;
-    return end;
-}
-
 MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n)
 {
     const MifPagePosition inPage = MifAllocInEndPage(file, n);
@@ -819,6 +795,6 @@ uint64_t MifPagedFileLength(MifPagedFile* file)
 MifPagePosition MifEndFromFileLength(MifPagedFile* file)
 {
     const uint64_t length = MifPagedFileLength(file);
-    const uint32_t size = state().pageSize;
+    const uint32_t size = pageSize();
     return MifMakePosition(static_cast<uint32_t>(length / size), static_cast<uint32_t>(length % size));
 }

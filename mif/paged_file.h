@@ -90,8 +90,8 @@ MifPagePosition MifAllocInPage(MifPagedFile* file, uint16_t n);
 // MifAllocInPage in its common case only: the file's header is the current one and the n bytes
 // fit in the end page with at least one byte to spare. 0, with nothing changed, in every other
 // case. Bytes taken here in one piece lie where successive MifAllocInPage calls for their parts
-// would have put them.
-MifPagePosition MifAllocInEndPage(MifPagedFile* file, uint16_t n);
+// would have put them. Defined below: the token writer calls it once for every token.
+inline MifPagePosition MifAllocInEndPage(MifPagedFile* file, uint16_t n);
 
 // Header fields. Getters give 0 / "" on failure; setters 0 or 2.
 MifPagePosition MifGetEndPosition(MifPagedFile* file);
@@ -117,6 +117,39 @@ uint64_t MifPageWriteCount();
 namespace mif_paged_detail {
 extern uint64_t gEpoch;
 extern uint64_t gFrontStamp;
+
+// The one in-memory copy of one file's header (module state of the layer, here so that
+// MifAllocInEndPage is inlined).
+struct CurrentHeader {
+    MifPagedFile* file = nullptr;
+    uint16_t signature = 0;
+    char title[kMifTitleSize] = {};
+    uint32_t pageSizeField = 0;
+    uint32_t created = 0;
+    // Read and written whole: each allocation reads it right after the one before wrote it, and
+    // reading it whole right after writing one half alone would wait for that write.
+    MifPagePosition end = 0;
+    // The end position changed since the copy was last written into page 0. It is written there
+    // before page 0 leaves the cache, before the file's pages are written back, and before
+    // another file's header becomes the current one, so the file's bytes come out the same.
+    bool pending = false;
+};
+extern CurrentHeader gHeader;
+// The page size in force.
+extern uint32_t gPageSize;
+}  // namespace mif_paged_detail
+
+inline MifPagePosition MifAllocInEndPage(MifPagedFile* file, uint16_t n)
+{
+    mif_paged_detail::CurrentHeader& h = mif_paged_detail::gHeader;
+    const MifPagePosition end = h.end;
+    const uint32_t offset = MifPositionOffset(end);
+    if (h.file != file || end == 0 || offset + static_cast<uint32_t>(n) >= mif_paged_detail::gPageSize) {
+        return 0;
+    }
+    h.end = MifMakePosition(MifPositionPage(end), offset + n);
+    h.pending = true;
+    return end;
 }
 inline uint64_t MifPageCacheEpoch() { return mif_paged_detail::gEpoch; }
 
