@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "messages.h"
@@ -254,6 +255,21 @@ inline int64_t spaceRunLength(const uint8_t* p, int64_t n)
     return k;
 }
 
+// The lexeme's line and column, stored together: the token writer reads them as one piece right
+// after the lexeme is cut, and a read that spans two narrow stores still in flight would have to
+// wait for them.
+inline void placeLexeme(MifLexeme& lex, uint32_t line, uint32_t column)
+{
+    static_assert(offsetof(MifLexeme, column) == offsetof(MifLexeme, line) + sizeof(uint32_t));
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t both = static_cast<uint64_t>(line) | (static_cast<uint64_t>(column) << 32);
+        std::memcpy(&lex.line, &both, sizeof both);
+    } else {
+        lex.line = line;
+        lex.column = column;
+    }
+}
+
 // The plain cases of state 0, taken straight from the cached page with the same lines, columns
 // and texts as the state machine gives them: white space and line ends, comments up to their
 // line end, words, decimal numbers, literals without escapes, single characters. Anything else
@@ -339,8 +355,7 @@ bool scanPlainLexeme(MifLexeme& lex)
         }
         lex.text.setSize(length);
         lex.kind = run == kRunWord ? kMifLexWord : kMifLexNumber;
-        lex.line = line;
-        lex.column = column + 1;
+        placeLexeme(lex, line, column + 1);
         column += static_cast<uint32_t>(length);
         commit(j - 1);
         return true;
@@ -360,8 +375,7 @@ bool scanPlainLexeme(MifLexeme& lex)
         }
         lex.text.setSize(length);
         lex.kind = kMifLexLiteral;
-        lex.line = line;
-        lex.column = column + 1;
+        placeLexeme(lex, line, column + 1);
         column += static_cast<uint32_t>(length + 2);
         commit(j);
         return true;
@@ -370,8 +384,7 @@ bool scanPlainLexeme(MifLexeme& lex)
         lex.text.clear();
         lex.text.push_back(static_cast<char>(c));
         lex.kind = kMifLexCharacter;
-        lex.line = line;
-        lex.column = column + 1;
+        placeLexeme(lex, line, column + 1);
         column += 1;
         commit(i);
         return true;
