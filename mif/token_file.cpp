@@ -10,22 +10,19 @@
 #include "messages.h"
 #include "le_fields.h"
 
+mif_token_detail::PageWindow mif_token_detail::gWindow;
+mif_token_detail::Cursor mif_token_detail::gCursor;
+
 namespace {
-
-
 
 struct TokenFileState {
     MifPagedFile* file = nullptr;
-    uint32_t pageSize = kMifDefaultPageSize;  // of the open file
     // writer
     uint32_t serial = 0;  // running number of the records written by the process
     MifPagePosition lastRecord = 0;
     bool lastWasLiteral = false;
     MifPagePosition lastNul = 0;  // the NUL of the last literal's text
-    // reader
-    MifPagePosition current = 0;
-    MifPagePosition loaded = 0;  // position of the copy in `token`
-    MifToken token;
+    // reader (its cursor is mif_token_detail::gCursor)
     MifToken atToken;
     std::string text;       // MifTokenText
     std::string whole;      // MifTextAtPosition
@@ -36,18 +33,14 @@ TokenFileState gTokens;
 
 inline TokenFileState& tokens() { return gTokens; }
 
-// The token file's page that was the cache's most recently used one after the last page pointer
-// taken here. While the cache's front stamp is unchanged it still is, and its bytes are reached
-// without asking the cache again (which would change nothing). Pointers for writing are taken
-// from it only when it was itself taken for writing (its page is then marked dirty).
-struct PageWindow {
-    uint8_t* pageStart = nullptr;
-    uint16_t page = 0;
-    bool dirty = false;
-    uint64_t stamp = 0;
-};
+using mif_token_detail::Cursor;
+using mif_token_detail::decodeRecord;
+using mif_token_detail::gWindow;
+using mif_token_detail::liesAfter;
+using mif_token_detail::PageWindow;
+using mif_token_detail::windowHoldsPage;
 
-PageWindow gWindow;
+inline Cursor& cursor() { return mif_token_detail::gCursor; }
 
 inline bool windowServes(const PageWindow& w, MifPagePosition position, int flags)
 {
@@ -75,7 +68,7 @@ inline uint8_t* tokenPagePointer(MifPagePosition position, int flags)
 {
     const PageWindow& w = gWindow;
     const uint32_t offset = MifPositionOffset(position);
-    if (offset < tokens().pageSize && windowServes(w, position, flags)) {
+    if (offset < cursor().pageSize && windowServes(w, position, flags)) {
         return w.pageStart + offset;
     }
     return refreshWindow(position, flags);
@@ -86,7 +79,7 @@ void resetWindow() { gWindow = PageWindow{}; }
 // A position as a byte offset in the file, for ordering records.
 inline uint64_t linear(MifPagePosition position)
 {
-    return static_cast<uint64_t>(MifPositionPage(position)) * tokens().pageSize + MifPositionOffset(position);
+    return static_cast<uint64_t>(MifPositionPage(position)) * cursor().pageSize + MifPositionOffset(position);
 }
 
 [[noreturn]] void fileFault()
@@ -116,17 +109,6 @@ void encodeRecord(uint8_t* p, const MifToken& t)
     putU16(p + 22, MifPositionOffset(t.previous));
     putU16(p + 24, MifPositionPage(t.next));
     putU16(p + 26, MifPositionOffset(t.next));
-}
-
-void decodeRecord(const uint8_t* p, MifToken& t)
-{
-    t.serial = getU32(p);
-    t.line = getU32(p + 4);
-    t.column = getU32(p + 8);
-    t.type = static_cast<MifTokenType>(getU32(p + 12));
-    t.value = getU32(p + 16);
-    t.previous = MifMakePosition(getU16(p + 20), getU16(p + 22));
-    t.next = MifMakePosition(getU16(p + 24), getU16(p + 26));
 }
 
 uint8_t* writablePointer(MifPagePosition position)
@@ -415,13 +397,6 @@ void writeTokenFile()
     return refreshWindow(position, kMifPageRead);
 }
 
-// Whether the window holds the page for reading without asking the cache. A window that
-// matches the front stamp holds a page (an empty window has stamp 0).
-inline bool windowHoldsPage(uint16_t page)
-{
-    return gWindow.stamp == MifPageCacheFrontStamp() && gWindow.page == page;
-}
-
 // tokenPagePointer(position, kMifPageRead) for a position whose offset its caller has found
 // inside the page.
 inline const uint8_t* readPointer(MifPagePosition position)
@@ -434,7 +409,7 @@ inline const uint8_t* readPointer(MifPagePosition position)
 
 bool readRecord(MifPagePosition position, MifToken& out)
 {
-    if (position == 0 || MifPositionOffset(position) + kMifTokenRecordSize > tokens().pageSize) {
+    if (position == 0 || MifPositionOffset(position) + kMifTokenRecordSize > cursor().pageSize) {
         return false;
     }
     const uint8_t* p = readPointer(position);
@@ -447,14 +422,14 @@ bool readRecord(MifPagePosition position, MifToken& out)
 
 const MifToken& loadCurrent()
 {
-    TokenFileState& s = tokens();
-    if (s.loaded != s.current || s.current == 0) {
-        if (!readRecord(s.current, s.token)) {
+    Cursor& c = cursor();
+    if (c.loaded != c.current || c.current == 0) {
+        if (!readRecord(c.current, c.token)) {
             fileFault();
         }
-        s.loaded = s.current;
+        c.loaded = c.current;
     }
-    return s.token;
+    return c.token;
 }
 
 }  // namespace
@@ -471,9 +446,9 @@ int MifCreateTokenFile(const std::string& path)
     TokenFileState& s = tokens();
     resetWindow();
     s.file = MifCreatePagedFile(path, kMifTokenSignature, kMifTokenTitle);
-    s.pageSize = MifPageSize();
-    s.current = 0;
-    s.loaded = 0;
+    cursor().pageSize = MifPageSize();
+    cursor().current = 0;
+    cursor().loaded = 0;
     return s.file != nullptr ? 0 : 2;
 }
 
@@ -494,8 +469,8 @@ void MifCloseTokenFile()
         MifClosePagedFile(s.file);
     }
     s.file = nullptr;
-    s.current = 0;
-    s.loaded = 0;
+    cursor().current = 0;
+    cursor().loaded = 0;
     resetWindow();
 }
 
@@ -504,9 +479,9 @@ int MifOpenTokenFile(const std::string& path)
     TokenFileState& s = tokens();
     resetWindow();
     s.file = MifOpenPagedFile(path, kMifOpenReadOnly, kMifTokenSignature);
-    s.pageSize = MifPageSize();
-    s.current = 0;
-    s.loaded = 0;
+    cursor().pageSize = MifPageSize();
+    cursor().current = 0;
+    cursor().loaded = 0;
     if (s.file == nullptr) {
         return 1;
     }
@@ -515,17 +490,15 @@ int MifOpenTokenFile(const std::string& path)
         MifCloseTokenFile();
         return 1;
     }
-    s.current = getU32(first);
+    cursor().current = getU32(first);
     return 0;
 }
 
-const MifToken& MifCurrentToken() { return loadCurrent(); }
+const MifToken& mif_token_detail::loadCurrentSlowly() { return loadCurrent(); }
 
-namespace {
-
-[[gnu::noinline]] const MifToken& readNextTokenSlowly()
+const MifToken& mif_token_detail::readNextTokenSlowly()
 {
-    TokenFileState& s = tokens();
+    Cursor& c = cursor();
     const MifToken& current = loadCurrent();
     const MifPagePosition next = current.next;
     // Only the EOF record ends the chain: a file cut short would have the parser read its last
@@ -535,54 +508,21 @@ namespace {
     }
     if (next != 0) {
         // Records are appended, so a following record always lies further on in the file.
-        if (linear(next) <= linear(s.current)) {
+        if (linear(next) <= linear(c.current)) {
             fileFault();
         }
-        s.current = next;
-        if (!readRecord(next, s.token)) {
+        c.current = next;
+        if (!readRecord(next, c.token)) {
             fileFault();
         }
-        s.loaded = next;
+        c.loaded = next;
     }
-    return s.token;
-}
-
-// Whether the record at `later` lies further on in the file than the record at `earlier`, for
-// two records that each lie wholly inside their page: then the order of (page, offset) is the
-// order in the file.
-inline bool liesAfter(MifPagePosition later, MifPagePosition earlier)
-{
-    return std::rotl(later, 16) > std::rotl(earlier, 16);
-}
-
-// Whether the cursor may step to the next record without asking the cache: the current record
-// is loaded, and the next one lies wholly in the window's page, further on in the file.
-inline bool nextRecordInWindow(const TokenFileState& s)
-{
-    const MifPagePosition next = s.token.next;
-    const bool inWindow =
-        windowHoldsPage(MifPositionPage(next)) && MifPositionOffset(next) + kMifTokenRecordSize <= s.pageSize;
-    // liesAfter also rules out next 0, the end of the chain: position 0 lies after none.
-    return inWindow && s.loaded == s.current && s.current != 0 && liesAfter(next, s.current);
-}
-
-}  // namespace
-
-const MifToken& MifReadNextToken()
-{
-    TokenFileState& s = tokens();
-    if (!nextRecordInWindow(s)) {
-        return readNextTokenSlowly();
-    }
-    s.current = s.token.next;
-    s.loaded = s.current;
-    decodeRecord(gWindow.pageStart + MifPositionOffset(s.current), s.token);
-    return s.token;
+    return c.token;
 }
 
 void MifStepBackToken()
 {
-    TokenFileState& s = tokens();
+    Cursor& c = cursor();
     const MifToken& t = loadCurrent();
     if (t.previous == 0) {
         return;
@@ -592,15 +532,15 @@ void MifStepBackToken()
     // earlier block) would have the parser read the same stretch over and over.
     const MifPagePosition previous = t.previous;
     MifToken before;
-    if (linear(previous) >= linear(s.current) || !readRecord(previous, before) || before.next != s.current) {
+    if (linear(previous) >= linear(c.current) || !readRecord(previous, before) || before.next != c.current) {
         fileFault();
     }
-    s.current = previous;
+    c.current = previous;
 }
 
-MifPagePosition MifGetTokenPosition() { return tokens().current; }
+MifPagePosition MifGetTokenPosition() { return cursor().current; }
 
-void MifSetTokenPosition(MifPagePosition position) { tokens().current = position; }
+void MifSetTokenPosition(MifPagePosition position) { cursor().current = position; }
 
 const MifToken* MifReadTokenAt(MifPagePosition position)
 {
@@ -665,14 +605,14 @@ namespace {
 inline bool textInPage(MifPagePosition position, std::string_view& text)
 {
     const uint32_t offset = MifPositionOffset(position);
-    if (position == 0 || offset >= tokens().pageSize) {
+    if (position == 0 || offset >= cursor().pageSize) {
         return false;
     }
     const uint8_t* p = readPointer(position);
     if (p == nullptr) {
         fileFault();
     }
-    const std::size_t room = std::min<std::size_t>(tokens().pageSize - offset, kMifMaxLexemeText);
+    const std::size_t room = std::min<std::size_t>(cursor().pageSize - offset, kMifMaxLexemeText);
     const void* nul = std::memchr(p, 0, room);
     if (nul == nullptr) {
         return false;
@@ -703,7 +643,7 @@ std::string_view MifTokenTextAt(MifPagePosition position)
     return s.text;
 }
 
-std::string_view MifTokenTextViewAt(MifPagePosition position)
+std::string_view mif_token_detail::textViewSlowly(MifPagePosition position)
 {
     std::string_view inPage;
     if (textInPage(position, inPage)) {
@@ -712,9 +652,9 @@ std::string_view MifTokenTextViewAt(MifPagePosition position)
     return textAcrossPages(position);
 }
 
-int MifTokenFirstChar(const MifToken& token)
+int mif_token_detail::firstCharSlowly(const MifToken& token)
 {
-    if (!MifTokenTypeHasText(token.type) || token.value == 0 || MifPositionOffset(token.value) >= tokens().pageSize) {
+    if (!MifTokenTypeHasText(token.type) || token.value == 0 || MifPositionOffset(token.value) >= cursor().pageSize) {
         return -1;
     }
     const uint8_t* p = readPointer(token.value);
@@ -729,7 +669,7 @@ bool MifTokenTextEquals(const MifToken& token, std::string_view text)
     if (!MifTokenTypeHasText(token.type)) {
         return false;
     }
-    const uint32_t pageSize = tokens().pageSize;
+    const uint32_t pageSize = cursor().pageSize;
     const uint32_t offset = MifPositionOffset(token.value);
     // Texts that lie wholly in their page are compared in place; others are read first.
     if (token.value != 0 && offset < pageSize && text.size() <= kMifMaxLexemeText && text.size() < pageSize - offset) {
