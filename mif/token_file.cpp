@@ -181,9 +181,34 @@ PlacedBytes placedBytes(MifPagePosition at, MifPagePosition textAt)
     return b;
 }
 
+// Copies exactly n bytes; up to sixteen (nearly every token's text) as two pieces of fixed
+// width that may overlap, without a library call.
+inline void copyBytes(uint8_t* to, const char* from, std::size_t n)
+{
+    const auto pair = [to, from, n](auto piece) {
+        constexpr std::size_t w = sizeof piece;
+        std::memcpy(&piece, from, w);
+        decltype(piece) last;
+        std::memcpy(&last, from + n - w, w);
+        std::memcpy(to, &piece, w);
+        std::memcpy(to + n - w, &last, w);
+    };
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        pair(uint64_t{});
+    } else if (n >= 4) {
+        pair(uint32_t{});
+    } else if (n >= 2) {
+        pair(uint16_t{});
+    } else if (n == 1) {
+        to[0] = static_cast<uint8_t>(from[0]);
+    }
+}
+
 void writeText(uint8_t* p, std::string_view text)
 {
-    std::memcpy(p, text.data(), text.size());
+    copyBytes(p, text.data(), text.size());
     p[text.size()] = 0;
 }
 
