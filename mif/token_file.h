@@ -150,6 +150,28 @@ inline bool liesAfter(MifPagePosition later, MifPagePosition earlier)
     return std::rotl(later, 16) > std::rotl(earlier, 16);
 }
 
+// The length of the text at p, whose NUL lies among the first `room` bytes, or room when none
+// does; the page holds at least `inPage` bytes from p on. Short texts (nearly all) are searched
+// eight bytes at a time in place, without a library call.
+inline std::size_t textLength(const uint8_t* p, std::size_t room, std::size_t inPage)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHighs = 0x8080808080808080ull;
+        for (std::size_t k = 0; k < 16 && k < room && k + 8 <= inPage; k += 8) {
+            uint64_t eight = 0;
+            std::memcpy(&eight, p + k, 8);
+            // The lowest high bit set marks the first NUL byte (those above it may be false).
+            const uint64_t nuls = (eight - kOnes) & ~eight & kHighs;
+            if (nuls != 0) {
+                return std::min<std::size_t>(k + static_cast<std::size_t>(std::countr_zero(nuls)) / 8, room);
+            }
+        }
+    }
+    const void* nul = std::memchr(p, 0, room);
+    return nul == nullptr ? room : static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - p);
+}
+
 }  // namespace mif_token_detail
 
 inline const MifToken& MifCurrentToken()
@@ -198,10 +220,11 @@ inline std::string_view MifTokenTextViewAt(MifPagePosition position)
     const uint32_t offset = MifPositionOffset(position);
     if (position != 0 && offset < gCursor.pageSize && windowHoldsPage(MifPositionPage(position))) {
         const uint8_t* p = gWindow.pageStart + offset;
-        const std::size_t room = std::min<std::size_t>(gCursor.pageSize - offset, kMifMaxLexemeText);
-        if (const void* nul = std::memchr(p, 0, room)) {
-            return std::string_view(reinterpret_cast<const char*>(p),
-                                    static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - p));
+        const std::size_t inPage = gCursor.pageSize - offset;
+        const std::size_t room = std::min<std::size_t>(inPage, kMifMaxLexemeText);
+        const std::size_t length = textLength(p, room, inPage);
+        if (length < room) {
+            return std::string_view(reinterpret_cast<const char*>(p), length);
         }
     }
     return textViewSlowly(position);
