@@ -22,6 +22,7 @@
 #include "platform/local_time.h"
 #include "model_index.h"
 #include "model_store.h"
+#include "table_cells.h"
 
 // The 28-byte date value: 25 characters, two zero bytes, then 1 when the default was filled in.
 struct MifDateValue {
@@ -118,52 +119,9 @@ struct MifGroup {
     bool hasKey(std::uint32_t attributeId) const;
 };
 
-// The value of a table cell. Numbers are held in place; a text (also an instrumented path name)
-// or a date is held as its place among its table's bytes (MifTable::bytes), so that cells stay
-// small and are freed without a walk.
-struct MifCellValue {
-    enum class Kind : std::uint8_t { Number32, Number64, Text, Date };
-
-    MifCellValue() = default;
-    MifCellValue(std::uint32_t v) : low(v) {}
-    MifCellValue(std::uint64_t v)
-        : low(static_cast<std::uint32_t>(v)), high(static_cast<std::uint32_t>(v >> 32)),
-          kind(Kind::Number64) {}
-    static MifCellValue inBytes(Kind kind, std::size_t offset, std::size_t size) {
-        MifCellValue value;
-        value.low = static_cast<std::uint32_t>(offset);
-        value.high = static_cast<std::uint32_t>(size);
-        value.kind = kind;
-        return value;
-    }
-
-    std::uint64_t number() const { return std::uint64_t{high} << 32 | low; }  // Number32, Number64
-    std::uint32_t offset() const { return low; }                              // Text, Date
-    std::uint32_t size() const { return high; }                               // Text, Date
-
-    // Two words, so that a cell takes 16 bytes: the number's low and high halves, or the
-    // offset and the byte count of a text or a date.
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    Kind kind = Kind::Number32;
-};
-
-// A table's cells are most of a large component's model: the instrumented flag (0 or 1) lies
-// in the spare bytes after the value's kind, so that a cell takes 16 bytes.
-struct MifTableCell {
-    MifTableCell() = default;
-    MifTableCell(std::uint32_t attribute, std::uint32_t instrumentedFlag, MifCellValue cellValue)
-        : attributeId(attribute), value(cellValue), instrumented(static_cast<std::uint8_t>(instrumentedFlag)) {}
-
-    std::uint32_t attributeId = 0;
-    [[no_unique_address]] MifCellValue value;
-    std::uint8_t instrumented = 0;
-};
-static_assert(sizeof(MifTableCell) == 16);
-
 struct MifTable {
     std::uint32_t id = 0;
-    std::vector<MifTableCell> cells;
+    MifTableCells cells;
     std::string bytes;  // the texts and dates of the cells, one after the other
 
     // The cell value of a text or a date, its bytes appended to the table's.
@@ -192,9 +150,11 @@ using MifTextSource = std::function<std::optional<std::string>(std::uint32_t pos
 class MifModel {
 public:
     MifComponent component;
-    // The cell count of the table read last; the next table reserves room for as many cells,
-    // as the tables of one component tend to be alike in size.
+    // The cell count of the table read last and the room its cells took
+    // (MifTableCells::storageSize); the next table reserves as much, as the tables of one
+    // component tend to be alike in size.
     std::size_t lastTableCells = 0;
+    std::size_t lastTableStorage = 0;
 
     // Paths, in order of first appearance.
     const std::vector<MifPath*>& paths() const { return paths_; }

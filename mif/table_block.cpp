@@ -143,10 +143,13 @@ private:
 
 class RowReader {
 public:
-    RowReader(MifTable& table, const MifGroup& columns, std::size_t expectedCells) : table_(table) {
+    // Room is made for as many cells as expectedCells, taking storage (the size and the
+    // storage of the cells of a table alike).
+    RowReader(MifTable& table, const MifGroup& columns, std::size_t expectedCells, std::size_t storage)
+        : table_(table) {
         for (const auto& [id, attribute] : columns.attributes)
             columns_.push_back({attribute, columns.hasKey(id)});
-        table_.cells.reserve(expectedCells);
+        table_.cells.reserveStorage(storage);
         if (!columns_.empty()) keys_.reserve(expectedCells / columns_.size());
     }
 
@@ -224,8 +227,8 @@ private:
     // A cell of the current column; a key column's cell also adds its bytes to the row's key.
     void addCell(std::uint32_t instrumented, MifCellValue value) {
         const Column& column = columns_[column_];
-        const MifTableCell& cell =
-            table_.cells.emplace_back(MifTableCell{column.attribute->id, instrumented, value});
+        const MifTableCell cell{column.attribute->id, instrumented, value};
+        table_.cells.push_back(cell);
         if (column.key) appendKeyBytes(rowKey_, table_, cell);
         kind_ = instrumented != 0 ? RowKind::Instrumented : RowKind::Database;
         ++entries_;
@@ -355,10 +358,11 @@ void MifParseTableRows(MifTable& table) {
         MifModel& model = MifCurrentModel();
         const MifGroup* group = model.findGroup(table.id);
         if (group == nullptr) return;
-        RowReader(table, group->columns(), model.lastTableCells).run();
+        RowReader(table, group->columns(), model.lastTableCells, model.lastTableStorage).run();
         model.lastTableCells = table.cells.size();
+        model.lastTableStorage = table.cells.storageSize();
         // A table much smaller than the one before it gives back the room it did not use.
-        if (table.cells.capacity() > 2 * table.cells.size()) table.cells.shrink_to_fit();
+        if (table.cells.storageCapacity() > 2 * table.cells.storageSize()) table.cells.shrinkToFit();
     });
 }
 

@@ -219,4 +219,62 @@ TEST(ModelLookups, StayRightAfterDropsAmongManyEntries) {
     EXPECT_EQ(model.findEnum("E"), &second);
 }
 
+// A table's cells come back as they were added, in every value form, with attribute ids that fit
+// the store's head word and ids that do not (the largest ids), through copies, moves, growth and
+// a give-back of unused room.
+TEST(ModelTableCells, ComeBackAsTheyWereAdded) {
+    const std::vector<MifTableCell> added = {
+        {1, 0, std::uint32_t{0xFFFFFFFFu}},
+        {0x1FFFFFFEu, 0, std::uint64_t{0x1122334455667788ull}},
+        {0x1FFFFFFFu, 1, MifCellValue::inBytes(MifCellValue::Kind::Text, 7, 3)},
+        {0xFFFFFFFFu, 0, MifCellValue::inBytes(MifCellValue::Kind::Date, 0xFFFFFFF0u, 28)},
+        {0, 1, std::uint64_t{0}},
+        {0x20000000u, 0, std::uint32_t{0}},
+    };
+    auto same = [](const MifTableCells& cells, const std::vector<MifTableCell>& expected) {
+        ASSERT_EQ(cells.size(), expected.size());
+        std::size_t i = 0;
+        for (const MifTableCell& cell : cells) {
+            const MifTableCell& want = expected[i++];
+            EXPECT_EQ(cell.attributeId, want.attributeId) << i;
+            EXPECT_EQ(cell.instrumented, want.instrumented) << i;
+            EXPECT_EQ(cell.value.kind, want.value.kind) << i;
+            EXPECT_EQ(cell.value.low, want.value.low) << i;
+            EXPECT_EQ(cell.value.high, want.value.high) << i;
+        }
+        EXPECT_EQ(i, expected.size());
+    };
+    MifTableCells cells;
+    EXPECT_TRUE(cells.empty());
+    EXPECT_EQ(cells.begin(), cells.end());
+    std::vector<MifTableCell> expected;
+    for (int round = 0; round < 40; ++round)  // many times over, so that the store grows
+        for (const MifTableCell& cell : added) {
+            cells.push_back(cell);
+            expected.push_back(cell);
+        }
+    same(cells, expected);
+
+    MifTableCells copy = cells;
+    cells.shrinkToFit();
+    EXPECT_EQ(cells.storageCapacity(), cells.storageSize());
+    same(cells, expected);
+    same(copy, expected);
+    MifTableCells moved = std::move(copy);
+    same(moved, expected);
+    EXPECT_TRUE(copy.empty());  // a moved-from store is empty
+    copy.push_back(added[2]);
+    same(copy, {added[2]});
+
+    MifTableCells listed;
+    listed = {added[3], added[0]};
+    same(listed, {added[3], added[0]});
+    listed.clear();
+    EXPECT_TRUE(listed.empty());
+    listed.reserveStorage(64);
+    EXPECT_EQ(listed.storageCapacity(), 64u);
+    listed.push_back(added[1]);
+    same(listed, {added[1]});
+}
+
 }  // namespace
