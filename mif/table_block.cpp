@@ -1,4 +1,5 @@
 // Table blocks: the rows of a keyed group, over the attributes of a template group.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -141,12 +142,112 @@ private:
     std::vector<std::size_t> slots_;
 };
 
+// The uniqueness of the rows' keys. A row's key is its key cells in column order. While each row's
+// key orders after the one before it (numbers by value, texts and dates by their bytes, any
+// instrumented cell alike), no key can equal an earlier one and the keys need no set; the first
+// row that breaks the order has the keys of the rows before it put into a RowKeySet, which
+// decides from then on.
+class RowKeys {
+public:
+    RowKeys(const MifTable& table, const MifGroup& columns) : table_(table), columns_(columns) {}
+
+    // Makes room for the keys of about rows rows.
+    void reserve(std::size_t rows) { rowCells_.reserve(rows); }
+
+    void beginRow() {
+        current_.clear();
+        rowKey_.clear();
+        rowStart_ = table_.cells.size();
+    }
+
+    void addKeyCell(const MifTableCell& cell) {
+        if (inSet_)
+            appendKeyBytes(rowKey_, table_, cell);
+        else
+            current_.push_back(cell);
+    }
+
+    // The row's cells are all added: false when its key equals an earlier row's.
+    bool endRow() {
+        if (!inSet_) {
+            if (rowCells_.empty() || compareKeys(current_, previous_) > 0) {
+                current_.swap(previous_);
+                rowCells_.push_back(table_.cells.size() - rowStart_);
+                return true;
+            }
+            moveIntoSet();
+            for (const MifTableCell& cell : current_) appendKeyBytes(rowKey_, table_, cell);
+        }
+        return set_.insert(rowKey_);
+    }
+
+private:
+    template <typename T>
+    static int compareValues(const T& a, const T& b) {
+        return a < b ? -1 : b < a ? 1 : 0;
+    }
+
+    // A date decides by its 25 characters.
+    std::string_view keyBytesOf(const MifCellValue& v) const {
+        std::string_view bytes = table_.bytesOf(v);
+        return v.kind == MifCellValue::Kind::Date ? bytes.substr(0, 25) : bytes;
+    }
+
+    // An order of key cells in which two cells are equal exactly when their key bytes are.
+    int compareCells(const MifTableCell& a, const MifTableCell& b) const {
+        const bool ai = a.instrumented != 0;
+        const bool bi = b.instrumented != 0;
+        if (ai || bi) return compareValues(ai, bi);
+        if (a.value.kind != b.value.kind) return compareValues(a.value.kind, b.value.kind);
+        switch (a.value.kind) {
+            case MifCellValue::Kind::Number32: return compareValues(a.value.low, b.value.low);
+            case MifCellValue::Kind::Number64: return compareValues(a.value.number(), b.value.number());
+            case MifCellValue::Kind::Text:
+            case MifCellValue::Kind::Date: return keyBytesOf(a.value).compare(keyBytesOf(b.value));
+        }
+        return 0;
+    }
+
+    int compareKeys(const std::vector<MifTableCell>& a, const std::vector<MifTableCell>& b) const {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < n; ++i)
+            if (int order = compareCells(a[i], b[i])) return order;
+        return compareValues(a.size(), b.size());
+    }
+
+    // Puts the keys of the rows read so far into the set, from the table's cells.
+    void moveIntoSet() {
+        inSet_ = true;
+        set_.reserve(2 * rowCells_.size());
+        auto cell = table_.cells.begin();
+        std::string key;
+        for (std::size_t count : rowCells_) {
+            key.clear();
+            for (std::size_t i = 0; i < count; ++i, ++cell) {
+                const MifTableCell c = *cell;
+                if (columns_.hasKey(c.attributeId)) appendKeyBytes(key, table_, c);
+            }
+            set_.insert(key);
+        }
+    }
+
+    const MifTable& table_;
+    const MifGroup& columns_;
+    bool inSet_ = false;
+    std::vector<MifTableCell> current_;   // the key cells of the row being read
+    std::vector<MifTableCell> previous_;  // those of the row before it
+    std::vector<std::size_t> rowCells_;   // how many cells each row read so far added
+    std::size_t rowStart_ = 0;            // the table's cell count when the row began
+    std::string rowKey_;                  // the key bytes of the row being read, once in the set
+    RowKeySet set_;
+};
+
 class RowReader {
 public:
     // Room is made for as many cells as expectedCells, taking storage (the size and the
     // storage of the cells of a table alike).
     RowReader(MifTable& table, const MifGroup& columns, std::size_t expectedCells, std::size_t storage)
-        : table_(table) {
+        : table_(table), keys_(table, columns) {
         for (const auto& [id, attribute] : columns.attributes)
             columns_.push_back({attribute, columns.hasKey(id)});
         table_.cells.reserveStorage(storage);
@@ -181,7 +282,7 @@ private:
         column_ = 0;
         entries_ = 0;
         kind_ = RowKind::None;
-        rowKey_.clear();
+        keys_.beginRow();
         Position position = Position::Start;
         for (;;) {
             char c = readCurrent();
@@ -199,7 +300,7 @@ private:
                     if (std::uint16_t error = takeDefault()) return error;
                 }
                 if (entries_ != columns_.size()) return kMifErrValueMissing;
-                if (!keys_.insert(rowKey_)) return kMifErrKeyNotUnique;
+                if (!keys_.endRow()) return kMifErrKeyNotUnique;
                 return 0;
             } else {
                 bool value = at_.type == kMifTokLiteral || at_.type == kMifTokNumber || c == '-' ||
@@ -224,12 +325,12 @@ private:
 
     bool kindAllowed(RowKind kind) const { return kind_ == RowKind::None || kind_ == kind; }
 
-    // A cell of the current column; a key column's cell also adds its bytes to the row's key.
+    // A cell of the current column; a key column's cell is also one of the row's key.
     void addCell(std::uint32_t instrumented, MifCellValue value) {
         const Column& column = columns_[column_];
         const MifTableCell cell{column.attribute->id, instrumented, value};
         table_.cells.push_back(cell);
-        if (column.key) appendKeyBytes(rowKey_, table_, cell);
+        if (column.key) keys_.addKeyCell(cell);
         kind_ = instrumented != 0 ? RowKind::Instrumented : RowKind::Database;
         ++entries_;
     }
@@ -341,8 +442,7 @@ private:
 
     MifTable& table_;
     std::vector<Column> columns_;
-    RowKeySet keys_;
-    std::string rowKey_;  // the key bytes of the row being read
+    RowKeys keys_;
     std::size_t column_ = 0;
     std::size_t entries_ = 0;
     RowKind kind_ = RowKind::None;

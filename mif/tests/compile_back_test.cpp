@@ -383,6 +383,12 @@ TEST_F(CompileBack, TableMessagesAndDefaults) {
         {3670, table(kTableHeader, "{1, @\"abcde\", 3, 4}\n"), {}},
         {3695, table(kTableHeader, "{1, \"x\", 3, 4}\n{1, \"x\", 5, 6@}\n"), {}},
         {3695, table(kTableHeader, "{5, \"ab\", 3, 4}\n{, , , 6@}\n"), {}},
+        // Keys out of order, and a key equal to one two rows back (which took a key default and
+        // skipped the Unsupported column).
+        {0, table(kTableHeader, "{2, \"x\", 3, 4}\n{1, \"x\", 3, 4}\n{1, \"w\", 3, 4}\n"),
+         {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}}},
+        {3695, table(kTableHeader, "{1, \"x\", 3, 4}\n{2, , , 4}\n{3, \"x\", 3, 4}\n{2, \"ab\", 3, 6@}\n"), {}},
+        {3695, table(kTableHeader, "{1, \"x\", 3, 4}\n{2, \"x\", 3, 4}\n{0, \"x\", 3, 4}\n{2, \"x\", 3, 4@}\n"), {}},
         {3694, table(kTableHeader, "{1, *@\"P\", 3, 4}\n"), {}},
         {3694, table(kTableHeader, "{*\"P\", @\"x\", 3, 4}\n"), {}},
         {3665, table(kTableHeader, "{1, \"x\", 3, 4}@,\n{2, \"x\", 3, 4}\n"), {}},
