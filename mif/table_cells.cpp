@@ -2,36 +2,41 @@
 #include "table_cells.h"
 
 #include <algorithm>
-#include <cstring>
 
-static_assert(static_cast<int>(MifCellValue::Kind::Number32) == 0, "a head of kind 0 has no high word");
 static_assert(sizeof(MifTableCell) == 16);
 
-MifTableCell MifTableCells::const_iterator::operator*() const {
-    const std::uint32_t* at = at_;
-    const std::uint32_t head = *at++;
-    MifTableCell cell;
-    cell.attributeId = head >> kIdShift;
-    if (cell.attributeId == kEscapedId) cell.attributeId = *at++;
-    cell.instrumented = static_cast<std::uint8_t>(head >> kInstrumentedBit & 1);
-    cell.value.kind = static_cast<MifCellValue::Kind>(head & kKindMask);
-    cell.value.low = *at++;
-    if (cell.value.kind != MifCellValue::Kind::Number32) cell.value.high = *at;
-    return cell;
+const std::uint8_t* MifTableCells::decode(const std::uint8_t* at, MifTableCell& cell) {
+    const unsigned head = unsigned{at[0]} | unsigned{at[1]} << 8;
+    at += kHeadSize;
+    const unsigned idCode = head >> 7;
+    if (idCode == kEscapedId) {
+        cell.attributeId = getWord(at, 4);
+        at += 4;
+    } else {
+        cell.attributeId += static_cast<std::uint32_t>(static_cast<std::int64_t>(idCode) - kMaxDistance);
+    }
+    cell.instrumented = static_cast<std::uint8_t>(head >> 2 & 1);
+    cell.value.kind = static_cast<MifCellValue::Kind>(head & 3);
+    const std::size_t lowLength = kLengths[head >> 3 & 3];
+    const std::size_t highLength = kLengths[head >> 5 & 3];
+    cell.value.low = getWord(at, lowLength);
+    cell.value.high = getWord(at + lowLength, highLength);
+    return at + lowLength + highLength;
 }
 
 MifTableCells::MifTableCells(const MifTableCells& other) { *this = other; }
 
 MifTableCells& MifTableCells::operator=(const MifTableCells& other) {
     if (this == &other) return *this;
-    std::unique_ptr<std::uint32_t[]> words;
+    std::unique_ptr<std::uint8_t[]> bytes;
     if (other.used_ != 0) {
-        words = std::make_unique_for_overwrite<std::uint32_t[]>(other.used_);
-        std::memcpy(words.get(), other.words_.get(), other.used_ * sizeof(std::uint32_t));
+        bytes = std::make_unique_for_overwrite<std::uint8_t[]>(other.used_ + kSlack);
+        std::memcpy(bytes.get(), other.bytes_.get(), other.used_ + kSlack);
     }
-    words_ = std::move(words);
+    bytes_ = std::move(bytes);
     used_ = capacity_ = other.used_;
     count_ = other.count_;
+    lastId_ = other.lastId_;
     return *this;
 }
 
@@ -43,15 +48,16 @@ MifTableCells& MifTableCells::operator=(std::initializer_list<MifTableCell> cell
 
 // At least twice the room, so that adding cells one by one takes few allocations.
 void MifTableCells::grow(std::size_t needed) {
-    reallocate(std::max({needed, 2 * capacity_, std::size_t{16}}));
+    reallocate(std::max({needed, 2 * capacity_, std::size_t{64}}));
 }
 
 void MifTableCells::reallocate(std::size_t capacity) {
-    std::unique_ptr<std::uint32_t[]> words;
+    std::unique_ptr<std::uint8_t[]> bytes;
     if (capacity != 0) {
-        words = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
-        if (used_ != 0) std::memcpy(words.get(), words_.get(), used_ * sizeof(std::uint32_t));
+        bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity + kSlack);
+        // The slack past the last cell was written with it: it goes along.
+        if (used_ != 0) std::memcpy(bytes.get(), bytes_.get(), used_ + kSlack);
     }
-    words_ = std::move(words);
+    bytes_ = std::move(bytes);
     capacity_ = capacity;
 }

@@ -1,15 +1,20 @@
 // The cells of a table in the component model, and their compact store.
 //
-// A large component's model is mostly table cells, so the store keeps each cell in two to four
-// 32-bit words one after the other instead of a 16-byte record: a head word with the value's
-// kind (bits 0-1), the instrumented flag (bit 2) and the attribute id (bits 3-31); the full
-// attribute id in a word of its own when it does not fit in 29 bits (the head's id bits are then
-// all set); the value's low word; and its high word unless the value is a 32-bit number. Cells
-// are read back in order, as whole MifTableCell values.
+// A large component's model is mostly table cells, so the store keeps each cell in 2 to 14 bytes
+// one after the other instead of a 16-byte record:
+//   head, 2 bytes (little-endian): bits 0-1 the value's kind, bit 2 the instrumented flag,
+//     bits 3-4 and 5-6 the byte counts of the value's low and high words (codes 0, 1, 2, 3 for
+//     0, 1, 2, 4 bytes; a word of 0 takes none), bits 7-15 the attribute id as its distance
+//     from the id of the cell before (distance + 255, the first cell's from id 0), or 511 when
+//     the distance is more than 255 either way;
+//   the attribute id, 4 bytes, when its distance did not fit in the head;
+//   the value's low word, then its high word, each in as many bytes as the head gives.
+// Cells are read back in order, as whole MifTableCell values.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -64,13 +69,15 @@ public:
         using iterator_category = std::input_iterator_tag;
         using value_type = MifTableCell;
         using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = MifTableCell;
+        using pointer = const MifTableCell*;
+        using reference = const MifTableCell&;
 
         const_iterator() = default;
-        MifTableCell operator*() const;
+        const MifTableCell& operator*() const { return cell_; }
+        const MifTableCell* operator->() const { return &cell_; }
         const_iterator& operator++() {
-            at_ += cellWords(*at_);
+            at_ = next_ < end_ ? next_ : end_;
+            if (at_ != end_) next_ = decode(at_, cell_);
             return *this;
         }
         const_iterator operator++(int) {
@@ -78,12 +85,18 @@ public:
             ++*this;
             return before;
         }
-        bool operator==(const const_iterator&) const = default;
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
 
     private:
         friend class MifTableCells;
-        explicit const_iterator(const std::uint32_t* at) : at_(at) {}
-        const std::uint32_t* at_ = nullptr;
+        const_iterator(const std::uint8_t* at, const std::uint8_t* end) : at_(at), next_(at), end_(end) {
+            if (at_ != end_) next_ = decode(at_, cell_);
+        }
+
+        const std::uint8_t* at_ = nullptr;    // the cell read into cell_
+        const std::uint8_t* next_ = nullptr;  // the one after it
+        const std::uint8_t* end_ = nullptr;
+        MifTableCell cell_;                   // its attribute id also decides the next one's
     };
 
     MifTableCells() = default;
@@ -92,68 +105,99 @@ public:
     MifTableCells& operator=(const MifTableCells& other);
     MifTableCells(MifTableCells&& other) noexcept { *this = std::move(other); }
     MifTableCells& operator=(MifTableCells&& other) noexcept {
-        words_ = std::move(other.words_);
+        bytes_ = std::move(other.bytes_);
         used_ = std::exchange(other.used_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         count_ = std::exchange(other.count_, 0);
+        lastId_ = std::exchange(other.lastId_, 0);
         return *this;
     }
     MifTableCells& operator=(std::initializer_list<MifTableCell> cells);
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    const_iterator begin() const { return const_iterator(words_.get()); }
-    const_iterator end() const { return const_iterator(words_.get() + used_); }
+    const_iterator begin() const { return const_iterator(bytes_.get(), bytes_.get() + used_); }
+    const_iterator end() const { return const_iterator(bytes_.get() + used_, bytes_.get() + used_); }
 
     // Adds the cell after the others.
     void push_back(const MifTableCell& cell) {
         const std::uint32_t id = cell.attributeId;
-        const bool escaped = id >= kEscapedId;
-        const bool wide = cell.value.kind != MifCellValue::Kind::Number32;
-        const std::size_t words = 2 + std::size_t{escaped} + std::size_t{wide};
-        if (capacity_ - used_ < words) grow(used_ + words);
-        std::uint32_t* at = words_.get() + used_;
-        *at++ = (escaped ? kEscapedId : id) << kIdShift |
-                std::uint32_t{cell.instrumented != 0} << kInstrumentedBit |
-                static_cast<std::uint32_t>(cell.value.kind);
-        if (escaped) *at++ = id;
-        *at++ = cell.value.low;
-        if (wide) *at = cell.value.high;
-        used_ += words;
+        const std::int64_t distance = std::int64_t{id} - std::int64_t{lastId_};
+        const bool escaped = distance < -kMaxDistance || distance > kMaxDistance;
+        const unsigned lowCode = lengthCode(cell.value.low);
+        const unsigned highCode = lengthCode(cell.value.high);
+        const std::size_t size = kHeadSize + (escaped ? 4 : 0) + kLengths[lowCode] + kLengths[highCode];
+        if (capacity_ - used_ < size) grow(used_ + size);
+        std::uint8_t* at = bytes_.get() + used_;
+        const unsigned idCode = escaped ? kEscapedId : static_cast<unsigned>(distance + kMaxDistance);
+        const unsigned head = static_cast<unsigned>(cell.value.kind) | unsigned{cell.instrumented != 0} << 2 |
+                              lowCode << 3 | highCode << 5 | idCode << 7;
+        at[0] = static_cast<std::uint8_t>(head);
+        at[1] = static_cast<std::uint8_t>(head >> 8);
+        at += kHeadSize;
+        if (escaped) {
+            putWord(at, id);
+            at += 4;
+        }
+        // Each word is stored whole and its unused bytes are written over by what follows (the
+        // room always has kSlack bytes more than capacity_ for the last one).
+        putWord(at, cell.value.low);
+        putWord(at + kLengths[lowCode], cell.value.high);
+        used_ += size;
+        lastId_ = id;
         ++count_;
     }
 
     void clear() {
         used_ = 0;
         count_ = 0;
+        lastId_ = 0;
     }
 
-    // The room the cells take and have, in the store's own units (32-bit words): a table may
-    // reserve as much room as a table before it took.
+    // The room the cells take and have, in the store's own units (bytes): a table may reserve
+    // as much room as a table before it took.
     std::size_t storageSize() const { return used_; }
     std::size_t storageCapacity() const { return capacity_; }
-    void reserveStorage(std::size_t words) {
-        if (words > capacity_) reallocate(words);
+    void reserveStorage(std::size_t size) {
+        if (size > capacity_) reallocate(size);
     }
     void shrinkToFit() {
         if (capacity_ > used_) reallocate(used_);
     }
 
 private:
-    static constexpr unsigned kInstrumentedBit = 2;
-    static constexpr unsigned kIdShift = 3;
-    static constexpr std::uint32_t kEscapedId = 0x1FFFFFFF;  // the head's id bits, all set
-    static constexpr std::uint32_t kKindMask = 3;
+    static constexpr std::size_t kHeadSize = 2;
+    static constexpr std::int64_t kMaxDistance = 255;
+    static constexpr unsigned kEscapedId = 511;
+    static constexpr std::size_t kSlack = 4;
+    static constexpr std::size_t kLengths[4] = {0, 1, 2, 4};
 
-    static std::size_t cellWords(std::uint32_t head) {
-        return 2 + std::size_t{head >> kIdShift == kEscapedId} + std::size_t{(head & kKindMask) != 0};
+    static unsigned lengthCode(std::uint32_t word) {
+        return word == 0 ? 0 : word <= 0xFF ? 1 : word <= 0xFFFF ? 2 : 3;
     }
+    static void putWord(std::uint8_t* at, std::uint32_t word) {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                                       static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+        std::memcpy(at, bytes, 4);
+    }
+    // The word of length bytes at at (the 4 bytes from at can always be read).
+    static std::uint32_t getWord(const std::uint8_t* at, std::size_t length) {
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, at, 4);
+        const std::uint32_t word = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                   std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+        return length == 4 ? word : word & ((std::uint32_t{1} << (8 * length)) - 1);
+    }
+    // Reads the cell at at into cell (whose attribute id is that of the cell before, 0 for the
+    // first); returns the place of the next cell.
+    static const std::uint8_t* decode(const std::uint8_t* at, MifTableCell& cell);
 
     void grow(std::size_t needed);
     void reallocate(std::size_t capacity);
 
-    std::unique_ptr<std::uint32_t[]> words_;
+    std::unique_ptr<std::uint8_t[]> bytes_;  // capacity_ + kSlack bytes
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
     std::size_t count_ = 0;
+    std::uint32_t lastId_ = 0;  // the attribute id of the last cell, 0 before the first
 };

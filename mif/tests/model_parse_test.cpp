@@ -219,9 +219,9 @@ TEST(ModelLookups, StayRightAfterDropsAmongManyEntries) {
     EXPECT_EQ(model.findEnum("E"), &second);
 }
 
-// A table's cells come back as they were added, in every value form, with attribute ids that fit
-// the store's head word and ids that do not (the largest ids), through copies, moves, growth and
-// a give-back of unused room.
+// A table's cells come back as they were added, in every value form, with words of every byte
+// count, attribute ids near the one before (up to 255 either way, kept in the head) and far from
+// it, through copies, moves, growth and a give-back of unused room.
 TEST(ModelTableCells, ComeBackAsTheyWereAdded) {
     const std::vector<MifTableCell> added = {
         {1, 0, std::uint32_t{0xFFFFFFFFu}},
@@ -230,11 +230,18 @@ TEST(ModelTableCells, ComeBackAsTheyWereAdded) {
         {0xFFFFFFFFu, 0, MifCellValue::inBytes(MifCellValue::Kind::Date, 0xFFFFFFF0u, 28)},
         {0, 1, std::uint64_t{0}},
         {0x20000000u, 0, std::uint32_t{0}},
+        {5, 0, std::uint32_t{255}},
+        {260, 0, std::uint32_t{256}},                    // 255 on
+        {4, 0, std::uint32_t{65535}},                    // 256 back
+        {3, 0, std::uint32_t{65536}},
+        {259, 0, std::uint64_t{0xFF00000000ull}},        // 256 on
+        {4, 1, MifCellValue::inBytes(MifCellValue::Kind::Text, 0x10000, 0xFF)},  // 255 back
     };
     auto same = [](const MifTableCells& cells, const std::vector<MifTableCell>& expected) {
         ASSERT_EQ(cells.size(), expected.size());
         std::size_t i = 0;
         for (const MifTableCell& cell : cells) {
+            ASSERT_LT(i, expected.size());
             const MifTableCell& want = expected[i++];
             EXPECT_EQ(cell.attributeId, want.attributeId) << i;
             EXPECT_EQ(cell.instrumented, want.instrumented) << i;
