@@ -343,17 +343,18 @@ private:
     }
 
     // The table's cell list and, after it, the cells' values in cell order, laid out in one
-    // piece; returns the list's offset.
+    // piece; returns the list's offset. The cells are read out of their compact store once.
     std::uint32_t writeCells(const MifTable& table) {
-        std::size_t listSize = table.cells.size() * kBifTableCellSize;
+        cells_.assign(table.cells.begin(), table.cells.end());
+        std::size_t listSize = cells_.size() * kBifTableCellSize;
         std::size_t size = listSize;
-        for (const MifTableCell& cell : table.cells) size += cellValueSize(table, cell.value);
+        for (const MifTableCell& cell : cells_) size += cellValueSize(table, cell.value);
         std::uint32_t list = 0;
         std::uint8_t* record = out_.appendSpace(size, list);
         if (record == nullptr) return list;
         std::uint8_t* value = record + listSize;
         std::uint32_t valueOffset = list + static_cast<std::uint32_t>(listSize);
-        for (const MifTableCell& cell : table.cells) {
+        for (const MifTableCell& cell : cells_) {
             bifPutU32(record, cell.attributeId);
             bifPutU32(record + 4, cell.instrumented);
             bifPutU32(record + 8, valueOffset);
@@ -402,6 +403,7 @@ private:
     const MifTextSource& texts_;
     BifLayout out_;
     std::unordered_map<const MifEnum*, std::uint32_t> enumOffsets_;
+    std::vector<MifTableCell> cells_;  // the cells of the table being written
 };
 
 std::atomic<unsigned> scratchCounter{0};

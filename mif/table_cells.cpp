@@ -10,18 +10,19 @@ const std::uint8_t* MifTableCells::decode(const std::uint8_t* at, MifTableCell& 
     at += kHeadSize;
     const unsigned idCode = head >> 7;
     if (idCode == kEscapedId) {
-        cell.attributeId = getWord(at, 4);
+        cell.attributeId = getWord(at, 3);
         at += 4;
     } else {
         cell.attributeId += static_cast<std::uint32_t>(static_cast<std::int64_t>(idCode) - kMaxDistance);
     }
     cell.instrumented = static_cast<std::uint8_t>(head >> 2 & 1);
     cell.value.kind = static_cast<MifCellValue::Kind>(head & 3);
-    const std::size_t lowLength = kLengths[head >> 3 & 3];
-    const std::size_t highLength = kLengths[head >> 5 & 3];
-    cell.value.low = getWord(at, lowLength);
-    cell.value.high = getWord(at + lowLength, highLength);
-    return at + lowLength + highLength;
+    const unsigned lowCode = head >> 3 & 3;
+    const unsigned highCode = head >> 5 & 3;
+    const std::size_t lowLength = kLengths[lowCode];
+    cell.value.low = getWord(at, lowCode);
+    cell.value.high = getWord(at + lowLength, highCode);
+    return at + lowLength + kLengths[highCode];
 }
 
 MifTableCells::MifTableCells(const MifTableCells& other) { *this = other; }

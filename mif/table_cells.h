@@ -171,6 +171,7 @@ private:
     static constexpr unsigned kEscapedId = 511;
     static constexpr std::size_t kSlack = 4;
     static constexpr std::size_t kLengths[4] = {0, 1, 2, 4};
+    static constexpr std::uint32_t kMasks[4] = {0, 0xFF, 0xFFFF, 0xFFFFFFFF};
 
     static unsigned lengthCode(std::uint32_t word) {
         return word == 0 ? 0 : word <= 0xFF ? 1 : word <= 0xFFFF ? 2 : 3;
@@ -180,13 +181,14 @@ private:
                                        static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
         std::memcpy(at, bytes, 4);
     }
-    // The word of length bytes at at (the 4 bytes from at can always be read).
-    static std::uint32_t getWord(const std::uint8_t* at, std::size_t length) {
+    // The word at at whose byte count has the length code (the 4 bytes from at can always be
+    // read).
+    static std::uint32_t getWord(const std::uint8_t* at, unsigned code) {
         std::uint8_t bytes[4];
         std::memcpy(bytes, at, 4);
         const std::uint32_t word = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
                                    std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
-        return length == 4 ? word : word & ((std::uint32_t{1} << (8 * length)) - 1);
+        return word & kMasks[code];
     }
     // Reads the cell at at into cell (whose attribute id is that of the cell before, 0 for the
     // first); returns the place of the next cell.
