@@ -13,7 +13,7 @@ const std::uint8_t* MifTableCells::decode(const std::uint8_t* at, MifTableCell& 
         cell.attributeId = getWord(at, 3);
         at += 4;
     } else {
-        cell.attributeId += static_cast<std::uint32_t>(static_cast<std::int64_t>(idCode) - kMaxDistance);
+        cell.attributeId += idCode - kMaxDistance;  // modulo 2^32
     }
     cell.instrumented = static_cast<std::uint8_t>(head >> 2 & 1);
     cell.value.kind = static_cast<MifCellValue::Kind>(head & 3);

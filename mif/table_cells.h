@@ -120,18 +120,20 @@ public:
     const_iterator end() const { return const_iterator(bytes_.get() + used_, bytes_.get() + used_); }
 
     // Adds the cell after the others.
-    void push_back(const MifTableCell& cell) {
+    [[gnu::always_inline]] void push_back(const MifTableCell& cell) {
         const std::uint32_t id = cell.attributeId;
-        const std::int64_t distance = std::int64_t{id} - std::int64_t{lastId_};
-        const bool escaped = distance < -kMaxDistance || distance > kMaxDistance;
+        // The distance plus 255, taken modulo 2^32: at most 510 exactly when the distance is at
+        // most 255 either way.
+        const std::uint32_t idCode = id - lastId_ + kMaxDistance;
+        const bool escaped = idCode > 2 * kMaxDistance;
         const unsigned lowCode = lengthCode(cell.value.low);
         const unsigned highCode = lengthCode(cell.value.high);
-        const std::size_t size = kHeadSize + (escaped ? 4 : 0) + kLengths[lowCode] + kLengths[highCode];
+        const std::size_t lowLength = kLengths[lowCode];
+        const std::size_t size = kHeadSize + (escaped ? 4 : 0) + lowLength + kLengths[highCode];
         if (capacity_ - used_ < size) grow(used_ + size);
         std::uint8_t* at = bytes_.get() + used_;
-        const unsigned idCode = escaped ? kEscapedId : static_cast<unsigned>(distance + kMaxDistance);
         const unsigned head = static_cast<unsigned>(cell.value.kind) | unsigned{cell.instrumented != 0} << 2 |
-                              lowCode << 3 | highCode << 5 | idCode << 7;
+                              lowCode << 3 | highCode << 5 | (escaped ? kEscapedId : idCode) << 7;
         at[0] = static_cast<std::uint8_t>(head);
         at[1] = static_cast<std::uint8_t>(head >> 8);
         at += kHeadSize;
@@ -142,7 +144,7 @@ public:
         // Each word is stored whole and its unused bytes are written over by what follows (the
         // room always has kSlack bytes more than capacity_ for the last one).
         putWord(at, cell.value.low);
-        putWord(at + kLengths[lowCode], cell.value.high);
+        putWord(at + lowLength, cell.value.high);
         used_ += size;
         lastId_ = id;
         ++count_;
@@ -167,14 +169,14 @@ public:
 
 private:
     static constexpr std::size_t kHeadSize = 2;
-    static constexpr std::int64_t kMaxDistance = 255;
+    static constexpr std::uint32_t kMaxDistance = 255;
     static constexpr unsigned kEscapedId = 511;
     static constexpr std::size_t kSlack = 4;
     static constexpr std::size_t kLengths[4] = {0, 1, 2, 4};
     static constexpr std::uint32_t kMasks[4] = {0, 0xFF, 0xFFFF, 0xFFFFFFFF};
 
     static unsigned lengthCode(std::uint32_t word) {
-        return word == 0 ? 0 : word <= 0xFF ? 1 : word <= 0xFFFF ? 2 : 3;
+        return unsigned{word != 0} + unsigned{word > 0xFF} + unsigned{word > 0xFFFF};
     }
     static void putWord(std::uint8_t* at, std::uint32_t word) {
         const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
